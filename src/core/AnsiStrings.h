@@ -1,0 +1,27 @@
+#pragma once
+// Byte-string helpers for code page 932 text. Positions are 1-based; 0 means "none".
+// A lead byte (81-9F, E0-FC) starts a double-byte character; the byte after it is its
+// second byte whatever its value, so it never starts a match or counts as a delimiter.
+
+#include <string>
+#include <string_view>
+
+namespace mizuka {
+
+inline bool IsLeadByte(unsigned char c) noexcept {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Position of the first occurrence of `substr` in `s` that begins on a character
+// boundary of `s`; 0 when there is none, or when either is empty.
+int AnsiPos(std::string_view substr, std::string_view s) noexcept;
+
+// Position of the last byte of `s` that is one of `delimiters` and is not the second
+// byte of a double-byte character; 0 when there is none.
+int LastDelimiter(std::string_view delimiters, std::string_view s) noexcept;
+
+// ASCII-only case folding that leaves double-byte characters whole.
+std::string AnsiUpperAscii(std::string_view s);
+bool SameTextAscii(std::string_view a, std::string_view b) noexcept;
+
+} // namespace mizuka

@@ -1,0 +1,65 @@
+#pragma once
+// INI file reader and writer, standing in for the Windows profile functions.
+// It holds only the path: every read goes to the file's content at that moment.
+//
+// Reading: section and key names match ignoring ASCII case; blanks (space, tab) around
+// keys, "=" and values are trimmed; one pair of enclosing '"' or '\'' is removed from a
+// value; a line whose first non-blank character is ';' is a comment; CR LF, LF and CR end
+// a line; the first of duplicate sections and keys wins; values are read whole.
+//
+// Writing: the file is rewritten atomically (temporary file in the same folder, flushed,
+// renamed over the old one, permission bits kept, symlinks followed). Only the lines that
+// change are touched; a new key goes after the last key of its section, a new section at
+// the end, as "key=value" with CR LF.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mizuka {
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+    ~TIniFile();
+
+    const std::string& FileName() const noexcept { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    // Empties `sections`, then adds every section name in file order (first of duplicates).
+    void ReadSections(std::vector<std::string>& sections) const;
+
+    // Writes one value at once. Throws Exception("<path> に書き込めません") when the file
+    // cannot be written, or when the value holds CR or LF; the file is then unchanged.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string fileName_;
+};
+
+// A batch of writes applied to one file in a single atomic replacement, so that a save
+// of many keys is all-or-nothing.
+class TIniUpdate {
+public:
+    explicit TIniUpdate(std::string fileName);
+    ~TIniUpdate();
+
+    // Queues a write; throws Exception at once for a value holding CR or LF.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Reads the file, applies every queued write, and replaces the file when anything
+    // changed. Throws Exception("<path> に書き込めません") and leaves the file as it was
+    // when it cannot be written.
+    void Commit();
+
+private:
+    struct Write {
+        std::string section, key, value;
+    };
+    std::string fileName_;
+    std::vector<Write> writes_;
+};
+
+} // namespace mizuka

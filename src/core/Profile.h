@@ -1,0 +1,60 @@
+#pragma once
+// The profile: 35 values in five sections of the INI file beside the executable.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace mizuka {
+
+struct DataAdress {
+    std::string PostNum, Todoufu, KuOrShi, Machi, Manson, Seiname, Name;
+};
+
+struct Contact {
+    std::string Telnumb, Keinumb, Emain1, Emain2, Url, Other, Pfile;
+};
+
+struct Company {
+    std::string Panynam, Postnam, Sectnam, Telnumb, Faxnumb, Email, Url;
+};
+
+struct Profile {
+    DataAdress FullWidth;  // section "全角"
+    DataAdress Furigana;   // section "ふりがな"
+    DataAdress Katakana;   // section "ｶﾀｶﾅ"
+    Contact FContact;      // section "連絡"
+    Company FCompany;      // section "会社"
+};
+
+// One row of the profile table. Texts are code-page-932 bytes.
+struct ProfileRow {
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    const char* edit;  // name of the settings edit that shows the value (ASCII)
+};
+
+inline constexpr int ProfileRowCount = 35;
+
+// The profile table, rows 1 to 35 in table order (index 0 is row 1).
+const std::array<ProfileRow, ProfileRowCount>& ProfileTable();
+
+// The profile value of a row (0-based index into the table).
+std::string& ProfileValue(Profile& profile, int row);
+const std::string& ProfileValue(const Profile& profile, int row);
+
+// The profile file for an executable: its path with the extension replaced by ".INI".
+std::string ProfileFileName(std::string_view exeName);
+
+// Loads the profile in the load order, with defaults; applies the password-file rule
+// (an empty cPfile becomes the executable's folder followed by "password.dat").
+Profile LoadProfile(const std::string& iniFileName, std::string_view exeName);
+
+// Saves the 35 values (table order) in one atomic replacement of the file. Throws
+// Exception when a value holds CR or LF or the file cannot be written; the file is then
+// unchanged.
+void SaveProfile(const std::string& iniFileName,
+                 const std::array<std::string, ProfileRowCount>& values);
+
+} // namespace mizuka

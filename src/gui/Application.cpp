@@ -1,0 +1,118 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "AnsiStrings.h"
+#include "Exception.h"
+#include "FileNames.h"
+#include "GuiText.h"
+
+namespace mizuka {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Ends the event loop when the main window has been closed; other windows are only
+// hidden by a close, which is Qt's default for a top-level widget.
+class MainFormCloseWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && event->isAccepted()) {
+            // The close event is accepted by default; quit once it has been delivered.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int g_argc = 1;
+char g_arg0[] = "mizuka";
+char* g_argv[] = {g_arg0, nullptr};
+
+} // namespace
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+    // Windows go before the toolkit, the last created first.
+    while (!forms_.empty())
+        forms_.pop_back();
+    qapp_.reset();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    if (QCoreApplication::instance() == nullptr)
+        qapp_ = std::make_unique<QApplication>(g_argc, g_argv);
+    // Closing the settings window must not end the program; only the main window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("mizuka"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Mizuka"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("jp.mizuka.Mizuka"));
+}
+
+void TApplication::Adopt(std::unique_ptr<QWidget> form) {
+    QWidget* w = form.get();
+    if (mainForm_ == nullptr) {
+        mainForm_ = w;
+        w->installEventFilter(new MainFormCloseWatcher(w));
+    }
+    forms_.push_back(std::move(form));
+}
+
+void TApplication::Run() {
+    if (mainForm_ == nullptr)
+        return;
+    mainForm_->show();
+    QApplication::exec();
+}
+
+void TApplication::ShowException(const Exception& e) {
+    QString message = FromCp932(e.Message());
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        message += QLatin1Char('.');
+    if (messageBoxHook_) {
+        messageBoxHook_(message, Title(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
+    const QString qtext = FromCp932(text);
+    const QString qcaption = FromCp932(caption);
+    if (messageBoxHook_)
+        return messageBoxHook_(qtext, qcaption, flags);
+    QMessageBox box(QMessageBox::NoIcon, qcaption, qtext, QMessageBox::Ok);
+    if ((flags & 0xF0) == MB_ICONERROR)
+        box.setIcon(QMessageBox::Critical);
+    // Modal for the whole program: every window is disabled until it is dismissed.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return 1;
+}
+
+std::string TApplication::ExeName() const { return ExecutablePath(); }
+
+QString TApplication::Title() const {
+    const std::string exe = ExeName();
+    const int slash = LastDelimiter("/", exe);
+    std::string name = exe.substr(static_cast<std::size_t>(slash));
+    const int dot = LastDelimiter(".", name);
+    if (dot > 0)
+        name.resize(static_cast<std::size_t>(dot - 1));
+    return FromCp932(name);
+}
+
+} // namespace mizuka

@@ -1,0 +1,88 @@
+#pragma once
+// The application object: creates the windows in order, makes the first one the main
+// window, runs the event loop until the main window is closed, and shows errors in the
+// standard error box.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace mizuka {
+
+class Exception;
+
+// Message box flags, as the system passes them.
+inline constexpr int MB_OK = 0x0;
+inline constexpr int MB_ICONERROR = 0x10;
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Prepares the toolkit. Command-line arguments are not passed on: the program takes
+    // no notice of them.
+    void Initialize();
+
+    // Creates a window of class T owned by the application and stores it in `global`;
+    // the first window created becomes the main window.
+    template <class T> void CreateForm(T*& global) {
+        auto form = std::make_unique<T>(this);
+        global = form.get();
+        Adopt(std::move(form));
+    }
+
+    // Shows the main window and runs the event loop until it has been closed.
+    void Run();
+
+    // Shows an exception's message in the standard error box: error icon, one OK button,
+    // captioned with the application's title; a "." is added when the message's last
+    // character sorts after ".".
+    void ShowException(const Exception& e);
+
+    // A modal message box owned by the application. Text and caption are code-page-932
+    // bytes. Returns the button pressed (1 for OK).
+    int MessageBox(const std::string& text, const std::string& caption, int flags);
+
+    // Full path of the running executable (code-page-932 bytes).
+    std::string ExeName() const;
+    // The application's title: the executable's name without its extension.
+    QString Title() const;
+
+    QWidget* MainForm() const { return mainForm_; }
+
+    // Runs a handler body; an Exception escaping it is shown and the program carries on.
+    template <class F> void Guard(F&& body) {
+        try {
+            body();
+        } catch (const Exception& e) {
+            ShowException(e);
+        }
+    }
+
+    // Seam for tests: replaces the modal box with a function that receives
+    // (text, caption, flags) as shown and returns the button pressed.
+    using MessageBoxHook = std::function<int(const QString&, const QString&, int)>;
+    void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
+
+private:
+    void Adopt(std::unique_ptr<QWidget> form);
+
+    std::unique_ptr<QApplication> qapp_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+    QWidget* mainForm_ = nullptr;
+    MessageBoxHook messageBoxHook_;
+};
+
+// The one application object of the program.
+extern TApplication* Application;
+
+} // namespace mizuka

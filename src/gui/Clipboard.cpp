@@ -1,0 +1,26 @@
+#include "Clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+
+namespace mizuka {
+
+void CopyFromEdit(QLineEdit* edit) {
+    edit->selectAll();
+    edit->copy();
+}
+
+void CopySecretFromEdit(QLineEdit* edit) {
+    edit->selectAll();
+    const QString text = edit->selectedText();
+    if (text.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+} // namespace mizuka

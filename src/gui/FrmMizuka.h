@@ -1,0 +1,87 @@
+#pragma once
+// The main bar window: site area, copy buttons, script switch.
+
+#include <string>
+
+#include <QWidget>
+
+#include "Profile.h"
+#include "ui_FrmMizuka.h"
+
+namespace mizuka {
+
+class TApplication;
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(TApplication* owner);
+    ~TForm1() override;
+
+    // Script mode: 1 full-width, 2 furigana, 3 half-width katakana.
+    int InputMode() const { return FInputMode; }
+
+    // Caption of the ID button, code-page-932 bytes, exactly as last set.
+    const std::string& IdCaption() const { return FIdCaption; }
+    void SetIdCaption(const std::string& caption);
+
+    // The profile values read at start-up; never changed during the run.
+    const DataAdress& FullWidth() const { return FFullWidth; }
+    const DataAdress& Furigana() const { return FFurigana; }
+    const DataAdress& Katakana() const { return FKatakana; }
+    const Contact& ContactData() const { return FContact; }
+    const Company& CompanyData() const { return FCompany; }
+
+public slots:
+    // Site area
+    void Button2Click();
+    void idClick();
+    void pdClick();
+    void SpeedButton1Click();
+    // Script switch and settings window
+    void inflagClick();
+    void Button19Click();
+    // Script-dependent copies
+    void Button5Click();
+    void Button9Click();
+    void Button10Click();
+    void Button7Click();
+    void Button8Click();
+    void Button30Click();
+    void Button11Click();
+    void Button14Click();
+    void Button29Click();
+    // Fixed copies
+    void Button13Click();
+    void Button3Click();
+    void Button4Click();
+    void Button16Click();
+    void Button20Click();
+    void Button21Click();
+    void Button22Click();
+    void Button15Click();
+    void Button31Click();
+    void Button35Click();
+    void Button33Click();
+    void Button36Click();
+    void Button32Click();
+    void Button34Click();
+
+private:
+    void lookupSite();
+
+    int FInputMode = 1;
+    std::string FSiteOther;
+    std::string FSitePassword;
+    DataAdress FFullWidth;
+    DataAdress FFurigana;
+    DataAdress FKatakana;
+    Contact FContact;
+    Company FCompany;
+    std::string FIdCaption;
+};
+
+extern TForm1* Form1;
+
+} // namespace mizuka

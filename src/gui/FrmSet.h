@@ -1,0 +1,27 @@
+#pragma once
+// The data settings window: five pages of edits holding the live profile.
+
+#include <QWidget>
+
+#include "ui_FrmSet.h"
+
+namespace mizuka {
+
+class TApplication;
+
+class TForm2 : public QWidget, public Ui::TForm2 {
+    Q_OBJECT
+
+public:
+    explicit TForm2(TApplication* owner);
+    ~TForm2() override;
+
+public slots:
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+};
+
+extern TForm2* Form2;
+
+} // namespace mizuka

@@ -1,0 +1,46 @@
+#include "GuiText.h"
+
+#include "CodePage.h"
+#include "Exception.h"
+
+namespace mizuka {
+
+QString FromCp932(std::string_view bytes) {
+    const std::string utf8 = Cp932ToUtf8(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+bool TryToCp932(const QString& text, std::string& bytes, QString* badCharacter) {
+    const QByteArray utf8 = text.toUtf8();
+    EncodeResult r = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+    if (!r.ok) {
+        if (badCharacter)
+            *badCharacter = QString::fromUtf8(r.badCharacter.data(),
+                                              static_cast<qsizetype>(r.badCharacter.size()));
+        return false;
+    }
+    bytes = std::move(r.bytes);
+    return true;
+}
+
+std::string ToCp932(const QString& text, const QString& what) {
+    std::string bytes;
+    QString bad;
+    if (!TryToCp932(text, bytes, &bad)) {
+        const QString where = what.isEmpty() ? QString() : QStringLiteral("「%1」の").arg(what);
+        const uint ucs = bad.isEmpty() ? 0u : bad.toUcs4().value(0);
+        const QString code = QStringLiteral("U+%1").arg(ucs, 4, 16, QLatin1Char('0')).toUpper();
+        const QString message =
+            QStringLiteral("%1文字「%2」(%3) はシフトJISで保存できません").arg(where, bad, code);
+        // The message itself must survive the trip to code page 932; the character is
+        // named by its code point, which always does.
+        std::string out;
+        QString safe = QStringLiteral("%1文字 %2 はシフトJISで保存できません").arg(where, code);
+        if (!TryToCp932(message, out, nullptr))
+            TryToCp932(safe, out, nullptr);
+        throw Exception(out);
+    }
+    return bytes;
+}
+
+} // namespace mizuka
