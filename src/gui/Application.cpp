@@ -103,7 +103,9 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     return 1;
 }
 
-std::string TApplication::ExeName() const { return ExecutablePath(); }
+std::string TApplication::ExeName() const {
+    return exeNameOverride_.empty() ? ExecutablePath() : exeNameOverride_;
+}
 
 QString TApplication::Title() const {
     const std::string exe = ExeName();

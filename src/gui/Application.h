@@ -59,6 +59,9 @@ public:
 
     QWidget* MainForm() const { return mainForm_; }
 
+    // Seam for tests: the executable path that ExeName reports (empty: the real one).
+    void SetExeNameForTesting(std::string exeName) { exeNameOverride_ = std::move(exeName); }
+
     // Runs a handler body; an Exception escaping it is shown and the program carries on.
     template <class F> void Guard(F&& body) {
         try {
@@ -80,6 +83,7 @@ private:
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget* mainForm_ = nullptr;
     MessageBoxHook messageBoxHook_;
+    std::string exeNameOverride_;
 };
 
 // The one application object of the program.
