@@ -90,11 +90,14 @@ void TApplication::ShowException(const Exception& e) {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
-    const QString qtext = FromCp932(text);
-    const QString qcaption = FromCp932(caption);
+    return MessageBox(FromCp932(text), FromCp932(caption), flags);
+}
+
+int TApplication::MessageBox(const QString& qtext, const QString& qcaption, int flags) {
     if (messageBoxHook_)
         return messageBoxHook_(qtext, qcaption, flags);
-    QMessageBox box(QMessageBox::NoIcon, qcaption, qtext, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, qcaption, qtext, QMessageBox::Ok,
+                    QApplication::activeWindow());
     if ((flags & 0xF0) == MB_ICONERROR)
         box.setIcon(QMessageBox::Critical);
     // Modal for the whole program: every window is disabled until it is dismissed.

@@ -51,6 +51,9 @@ public:
     // A modal message box owned by the application. Text and caption are code-page-932
     // bytes. Returns the button pressed (1 for OK).
     int MessageBox(const std::string& text, const std::string& caption, int flags);
+    // The same for text that is already Unicode, so that what the user typed is shown
+    // exactly, also characters that the code page cannot hold.
+    int MessageBox(const QString& text, const QString& caption, int flags);
 
     // Full path of the running executable (code-page-932 bytes).
     std::string ExeName() const;

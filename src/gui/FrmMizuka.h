@@ -25,6 +25,8 @@ public:
     // Caption of the ID button, code-page-932 bytes, exactly as last set.
     const std::string& IdCaption() const { return FIdCaption; }
     void SetIdCaption(const std::string& caption);
+    // Shows a caption on the ID button; its "&" marks are drawn, not bound as keys.
+    void ShowIdCaption(const QString& caption);
 
     // The profile values read at start-up; never changed during the run.
     const DataAdress& FullWidth() const { return FFullWidth; }

@@ -1,14 +1,97 @@
 // Site area of the main bar: lookup, ID and password copies, opening the site.
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+
+#include "AnsiStrings.h"
+#include "Application.h"
+#include "Clipboard.h"
 #include "FrmMizuka.h"
+#include "GuiText.h"
+#include "Opener.h"
+#include "PassFile.h"
 
 namespace mizuka {
 
-void TForm1::SetIdCaption(const std::string& caption) { FIdCaption = caption; }
-void TForm1::lookupSite() {}
-void TForm1::Button2Click() {}
-void TForm1::idClick() {}
-void TForm1::pdClick() {}
-void TForm1::SpeedButton1Click() {}
+namespace {
+
+// The combo box's text as code-page-932 bytes, taken unchanged. A character that the
+// code page cannot hold is replaced by a line feed: no site name holds one (a line feed
+// ends an INI line), so such a character matches nothing and no match can span it.
+std::string SearchTextOf(const QString& text) {
+    std::string bytes;
+    if (TryToCp932(text, bytes))
+        return bytes;
+    bytes.clear();
+    const QList<uint> codePoints = text.toUcs4();
+    for (uint cp : codePoints) {
+        const char32_t c = static_cast<char32_t>(cp);
+        std::string one;
+        if (TryToCp932(QString::fromUcs4(&c, 1), one))
+            bytes += one;
+        else
+            bytes += '\n';
+    }
+    return bytes;
+}
+
+} // namespace
+
+void TForm1::SetIdCaption(const std::string& caption) {
+    FIdCaption = caption;
+    ShowIdCaption(FromCp932(caption));
+}
+
+void TForm1::lookupSite() {
+    const QString comboText = ComboBox->currentText();
+    const std::string text = SearchTextOf(comboText);
+
+    const auto file = std::make_unique<passFile>(FContact.Pfile);
+    const std::string site = file->findSite(text);
+    if (!site.empty()) {
+        const std::string siteId = file->readId(site);
+        if (!siteId.empty())
+            SetIdCaption(siteId + "(&I)");
+        std::string password = file->readPd(site);
+        if (!password.empty())
+            FSitePassword = std::move(password);
+        FSiteOther = file->readOther(site);
+        return;
+    }
+
+    FSiteOther.clear();
+    // "ごめん [" text "]は" LF "見つかりませんでしたわ", captioned "確認".
+    const QString message = QStringLiteral("ごめん [") + comboText +
+                            QStringLiteral("]は\n見つかりませんでしたわ");
+    Application->MessageBox(message, QStringLiteral("確認"), MB_OK);
+}
+
+void TForm1::Button2Click() {
+    Application->Guard([this] { lookupSite(); });
+}
+
+void TForm1::idClick() {
+    const int pos = LastDelimiter("(", FIdCaption);
+    if (pos == 0)
+        return;
+    Edit1->setText(FromCp932(std::string_view(FIdCaption).substr(0, pos - 1)));
+    CopyFromEdit(Edit1);
+}
+
+void TForm1::pdClick() {
+    if (FSitePassword.empty())
+        return;
+    Edit1->setText(FromCp932(FSitePassword));
+    CopySecretFromEdit(Edit1);
+}
+
+void TForm1::SpeedButton1Click() {
+    Application->Guard([this] {
+        lookupSite();
+        if (!FSiteOther.empty())
+            OpenWithDesktop(this, FSiteOther);
+    });
+}
 
 } // namespace mizuka
