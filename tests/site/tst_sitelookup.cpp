@@ -1,0 +1,334 @@
+// Site lookup on the main bar: finding the site, the ID and password buttons, the
+// secret mark on the password copy, and opening the site's address.
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "FrmMizuka.h"
+#include "FrmSet.h"
+#include "Opener.h"
+
+using namespace mizuka;
+
+namespace {
+
+const char kHint[] = "x-kde-passwordManagerHint";
+
+QByteArray Sjis(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const EncodeResult r = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+    Q_ASSERT(r.ok);
+    return QByteArray(r.bytes.data(), static_cast<qsizetype>(r.bytes.size()));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+struct Box {
+    QString text, caption;
+    int flags = -1;
+};
+
+} // namespace
+
+class TestSiteLookup : public QObject {
+    Q_OBJECT
+
+private:
+    TApplication app_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    QList<Box> boxes_;
+    QStringList opened_;
+
+    QString passPath() const { return dir_->filePath(QStringLiteral("password.dat")); }
+
+    // A fresh main bar whose profile points at password.dat in a new folder holding
+    // `passwordFile` (no file when it is null).
+    void start(const QByteArray& passwordFile) {
+        form2_.reset();
+        form1_.reset();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        const QString exe = dir_->filePath(QStringLiteral("mizuka"));
+        app_.SetExeNameForTesting(exe.toStdString());
+        WriteFile(dir_->filePath(QStringLiteral("mizuka.INI")),
+                  Sjis(QStringLiteral("[連絡]\r\nPfile=")) + passPath().toUtf8() + "\r\n");
+        if (!passwordFile.isNull())
+            WriteFile(passPath(), passwordFile);
+        form1_ = std::make_unique<TForm1>(&app_);
+        Form1 = form1_.get();
+        form2_ = std::make_unique<TForm2>(&app_);
+        Form2 = form2_.get();
+        boxes_.clear();
+        opened_.clear();
+    }
+
+    void lookup(const QString& text) {
+        form1_->ComboBox->setEditText(text);
+        form1_->Button2->click();
+    }
+
+    static void setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+    static QString clipboard() { return QGuiApplication::clipboard()->text(); }
+    static bool clipboardMarkedSecret() {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat(QLatin1String(kHint)) &&
+               data->data(QLatin1String(kHint)) == "secret";
+    }
+
+private slots:
+    void initTestCase() {
+        Application = &app_;
+        app_.Initialize();
+        app_.SetMessageBoxHook([this](const QString& text, const QString& caption, int flags) {
+            boxes_.append({text, caption, flags});
+            return 1;
+        });
+        SetOpenerHook([this](QWidget*, const std::string& target) {
+            opened_.append(QString::fromStdString(target));
+        });
+    }
+
+    void cleanupTestCase() {
+        form2_.reset();
+        form1_.reset();
+        SetOpenerHook({});
+    }
+
+    void findsFirstSiteInFileOrder_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");  // empty: not found
+
+        QTest::newRow("file order: mail before mailbox")
+            << "[mail]\r\nid=m1\r\n[mailbox]\r\nid=mb\r\n" << "mailbox" << "m1(&I)";
+        QTest::newRow("file order: mailbox before mail")
+            << "[mailbox]\r\nid=mb\r\n[mail]\r\nid=m1\r\n" << "mailbox" << "mb(&I)";
+        QTest::newRow("exact name") << "[mail]\r\nid=m1\r\n[bank]\r\nid=b1\r\n" << "bank"
+                                    << "b1(&I)";
+        QTest::newRow("case-sensitive") << "[example]\r\nid=e\r\n" << "Example" << "";
+        QTest::newRow("second byte of ア is not A") << "[A]\r\nid=a\r\n" << "ア" << "";
+        QTest::newRow("second byte of 表 is not \\") << "[\\]\r\nid=bs\r\n" << "表" << "";
+        QTest::newRow("later occurrence on a boundary counts")
+            << "[A]\r\nid=a\r\n" << "アA" << "a(&I)";
+        QTest::newRow("pasted address finds its host name")
+            << "[bank]\r\nid=b\r\n[example.com]\r\nid=ex\r\n"
+            << "https://www.example.com/login?next=%2F" << "ex(&I)";
+        QTest::newRow("double-byte name inside a longer text")
+            << "[ソフト]\r\nid=soft\r\n" << "ソフトバンク" << "soft(&I)";
+        QTest::newRow("full-width and half-width differ") << "[ＡＢ]\r\nid=w\r\n" << "AB" << "";
+        QTest::newRow("character outside the code page matches nothing")
+            << "[ab]\r\nid=ab\r\n" << "a😀b" << "";
+        QTest::newRow("match beside a character outside the code page")
+            << "[ab]\r\nid=ab\r\n" << "😀ab" << "ab(&I)";
+        QTest::newRow("empty text") << "[mail]\r\nid=m1\r\n" << "" << "";
+        QTest::newRow("file without sections") << "id=x\r\n" << "id" << "";
+    }
+
+    void findsFirstSiteInFileOrder() {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        start(Sjis(file));
+        lookup(text);
+        if (caption.isEmpty()) {
+            QCOMPARE(boxes_.size(), 1);
+            QCOMPARE(boxes_[0].text,
+                     QStringLiteral("ごめん [") + text + QStringLiteral("]は\n見つかりませんでしたわ"));
+            QCOMPARE(boxes_[0].caption, QStringLiteral("確認"));
+            QCOMPARE(boxes_[0].flags, MB_OK);
+            QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("Id(&I)"));
+        } else {
+            QCOMPARE(boxes_.size(), 0);
+            QCOMPARE(QString::fromUtf8(QByteArray::fromStdString(form1_->IdCaption())), caption);
+        }
+    }
+
+    void missingFileOrFolderFindsNothing_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("no file") << false;
+        QTest::newRow("a folder at the path") << true;
+    }
+
+    void missingFileOrFolderFindsNothing() {
+        QFETCH(bool, folder);
+        start(QByteArray());
+        if (folder) {
+            QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("password.dat")));
+            form2_.reset();
+            form1_ = std::make_unique<TForm1>(&app_);
+            Form1 = form1_.get();
+            form2_ = std::make_unique<TForm2>(&app_);
+            Form2 = form2_.get();
+        }
+        QCOMPARE(form1_->ComboBox->count(), 0);
+        lookup(QStringLiteral("mail"));
+        QCOMPARE(boxes_.size(), 1);
+        form1_->SpeedButton1->click();
+        QCOMPARE(boxes_.size(), 2);
+        QVERIFY(opened_.isEmpty());
+    }
+
+    void siteListInFileOrderAndComboTextUntouched() {
+        start(Sjis("[zeta]\r\n[alpha]\r\n[example]\r\n[みずか]\r\n"));
+        QCOMPARE(form1_->ComboBox->count(), 4);
+        QStringList items;
+        for (int i = 0; i < form1_->ComboBox->count(); ++i)
+            items << form1_->ComboBox->itemText(i);
+        QCOMPARE(items, (QStringList{"zeta", "alpha", "example", "みずか"}));
+        QCOMPARE(form1_->ComboBox->currentText(), QString());
+        // Typed text is not completed from the list.
+        form1_->ComboBox->lineEdit()->setFocus();
+        QTest::keyClicks(form1_->ComboBox->lineEdit(), QStringLiteral("Exa"));
+        QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("Exa"));
+        QTest::keyClicks(form1_->ComboBox->lineEdit(), QStringLiteral("mple"));
+        QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("Example"));
+    }
+
+    void idAndPasswordAcrossLookups() {
+        start(Sjis("[siteA]\r\nid=alice\r\npd=pwA\r\nother=https://a.example/\r\n"
+                   "[siteB]\r\nid=bob\r\n"
+                   "[siteC]\r\npd=pwC\r\n"
+                   "[paren]\r\nid=abc(1)\r\n"
+                   "[amp]\r\nid=a&b\r\n"
+                   "[kana]\r\nid=ソゾ表\r\n"));
+        // Before any lookup: "Id" is copied, the password button copies nothing.
+        setClipboard(QStringLiteral("before"));
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QStringLiteral("before"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("Id"));
+
+        lookup(QStringLiteral("siteA"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("alice"));
+        QVERIFY(!clipboardMarkedSecret());
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QStringLiteral("pwA"));
+        QVERIFY(clipboardMarkedSecret());
+        QVERIFY(!form1_->Edit1->isVisible());
+
+        // Found without "pd": the earlier password stays; the ID changes.
+        lookup(QStringLiteral("siteB"));
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("bob(&I)"));
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QStringLiteral("pwA"));
+
+        // A miss keeps both.
+        lookup(QStringLiteral("nowhere"));
+        QCOMPARE(boxes_.size(), 1);
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("bob"));
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QStringLiteral("pwA"));
+
+        // Found without "id": the caption stays, the password changes.
+        lookup(QStringLiteral("siteC"));
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("bob(&I)"));
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QStringLiteral("pwC"));
+
+        // IDs holding "(" or "&" are copied exactly; the caption is kept byte for byte.
+        lookup(QStringLiteral("paren"));
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("abc(1)(&I)"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("abc(1)"));
+        lookup(QStringLiteral("amp"));
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("a&b(&I)"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("a&b"));
+        lookup(QStringLiteral("kana"));
+        QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), Sjis("ソゾ表(&I)"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("ソゾ表"));
+    }
+
+    void eachLookupReadsTheFileAfresh() {
+        start(Sjis("[old]\r\nid=o\r\n"));
+        WriteFile(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
+        lookup(QStringLiteral("new"));
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("n(&I)"));
+        lookup(QStringLiteral("old"));
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("o2(&I)"));
+        QCOMPARE(form1_->ComboBox->count(), 1);  // the list stays as filled at start-up
+    }
+
+    void pictureButtonOpensOther() {
+        start(Sjis("[withother]\r\nother=https://w.example/\r\n"
+                   "[emptyother]\r\nid=e\r\nother=\r\n"));
+        form1_->ComboBox->setEditText(QStringLiteral("withother"));
+        form1_->SpeedButton1->click();
+        QCOMPARE(opened_, QStringList{"https://w.example/"});
+        QVERIFY(boxes_.isEmpty());
+
+        // An empty "other" opens nothing and shows nothing.
+        form1_->ComboBox->setEditText(QStringLiteral("emptyother"));
+        form1_->SpeedButton1->click();
+        QCOMPARE(opened_.size(), 1);
+        QVERIFY(boxes_.isEmpty());
+
+        // A miss shows the message and opens nothing, even after a find with "other".
+        form1_->ComboBox->setEditText(QStringLiteral("withother"));
+        form1_->Button2->click();
+        form1_->ComboBox->setEditText(QStringLiteral("missing"));
+        form1_->SpeedButton1->click();
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(opened_.size(), 1);
+    }
+
+    // The real opener: "other" reaches xdg-open as one literal argument, no shell.
+    void realOpenerPassesOneLiteralArgument() {
+        const QString other =
+            QStringLiteral("https://x.example/a b \"q\" 'q' ; $(touch pwned) `touch pwned2` &");
+        start(Sjis(QStringLiteral("[site]\r\nother=") + other + QStringLiteral("\r\n")));
+        const QString bin = dir_->filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString record = dir_->filePath(QStringLiteral("args"));
+        WriteFile(bin + QStringLiteral("/xdg-open"),
+                  QByteArray("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"") +
+                      record.toUtf8() + "\".tmp && mv \"" + record.toUtf8() + ".tmp\" \"" +
+                      record.toUtf8() + "\"\n");
+        QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        SetOpenerHook({});
+        QDir::setCurrent(dir_->path());
+
+        form1_->ComboBox->setEditText(QStringLiteral("site"));
+        form1_->SpeedButton1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+
+        qputenv("PATH", oldPath);
+        SetOpenerHook([this](QWidget*, const std::string& target) {
+            opened_.append(QString::fromStdString(target));
+        });
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("1"));
+        QCOMPARE(lines.value(1), other);
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pwned"))));
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pwned2"))));
+    }
+};
+
+QTEST_MAIN(TestSiteLookup)
+#include "tst_sitelookup.moc"
