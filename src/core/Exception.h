@@ -8,7 +8,8 @@ namespace mizuka {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+    explicit Exception(std::string message)
+        : std::runtime_error(message), message_(std::move(message)) {}
     // Code-page-932 bytes of the message.
     const std::string& Message() const noexcept { return message_; }
 

@@ -40,6 +40,22 @@ private:
     std::string fileName_;
 };
 
+// The bytes of one file, read once, for many reads that see the same content.
+class TIniSnapshot {
+public:
+    // A file that is missing or cannot be read gives an empty snapshot.
+    static TIniSnapshot Load(const std::string& fileName);
+    explicit TIniSnapshot(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    const std::string& Bytes() const noexcept { return bytes_; }
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    void ReadSections(std::vector<std::string>& sections) const;
+
+private:
+    std::string bytes_;
+};
+
 // A batch of writes applied to one file in a single atomic replacement, so that a save
 // of many keys is all-or-nothing.
 class TIniUpdate {

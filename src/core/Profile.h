@@ -20,11 +20,11 @@ struct Company {
 };
 
 struct Profile {
-    DataAdress FullWidth;  // section "全角"
-    DataAdress Furigana;   // section "ふりがな"
-    DataAdress Katakana;   // section "ｶﾀｶﾅ"
-    Contact FContact;      // section "連絡"
-    Company FCompany;      // section "会社"
+    DataAdress FullWidth; // section "全角"
+    DataAdress Furigana;  // section "ふりがな"
+    DataAdress Katakana;  // section "ｶﾀｶﾅ"
+    Contact FContact;     // section "連絡"
+    Company FCompany;     // section "会社"
 };
 
 // One row of the profile table. Texts are code-page-932 bytes.
@@ -32,7 +32,7 @@ struct ProfileRow {
     const char* section;
     const char* key;
     const char* defaultValue;
-    const char* edit;  // name of the settings edit that shows the value (ASCII)
+    const char* edit; // name of the settings edit that shows the value (ASCII)
 };
 
 inline constexpr int ProfileRowCount = 35;

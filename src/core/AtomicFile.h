@@ -1,0 +1,40 @@
+#pragma once
+// Crash-safe replacement of a whole file: the new bytes go to a temporary file in the
+// same folder (".<name>.XXXXXX"), are written in full and flushed, and the temporary file
+// is renamed over the target; then the folder is flushed. The target keeps its permission
+// bits; when the path is a symlink, the link's target is replaced and the link stays.
+// On any failure the temporary file is removed, the target is left as it was, and
+// Exception("<path> に書き込めません") is thrown.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace mizuka {
+
+// "<path> に書き込めません" in code page 932.
+std::string CannotWriteMessage(std::string_view path);
+
+// Follows symlinks at `path` (also a dangling one) to the file that a write replaces.
+std::string ResolveWriteTarget(const std::string& path);
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Fault injection for tests. Each hook, when set, is called instead of the system call of
+// the same name on the temporary file (write: its descriptor; fsync: its descriptor;
+// rename: temporary path to target path) and must behave like it: return -1 and set errno
+// to fail. Example, a disk that fills after 10 bytes:
+//   size_t left = 10;
+//   AtomicFileHooks().write = [&](int fd, const void* p, size_t n) -> ssize_t {
+//       if (left == 0) { errno = ENOSPC; return -1; }
+//       n = std::min(n, left); left -= n; return ::write(fd, p, n); };
+// Reset with AtomicFileHooks() = {} when done.
+struct AtomicFileHookSet {
+    std::function<ssize_t(int fd, const void* data, size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(const char* from, const char* to)> rename;
+};
+AtomicFileHookSet& AtomicFileHooks();
+
+} // namespace mizuka

@@ -1,0 +1,43 @@
+#include "FileNames.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace mizuka {
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of(PathDelim);
+    std::string out;
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
+        out.assign(path.substr(0, dot));
+    else
+        out.assign(path);
+    out.append(ext);
+    return out;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    const std::size_t slash = path.find_last_of(PathDelim);
+    if (slash == std::string_view::npos) return {};
+    return std::string(path.substr(0, slash + 1));
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), n);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+} // namespace mizuka

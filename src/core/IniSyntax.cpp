@@ -1,0 +1,85 @@
+#include "IniSyntax.h"
+
+#include "AnsiStrings.h"
+
+namespace mizuka::ini {
+
+bool SectionName(std::string_view line, std::string_view& name) noexcept {
+    line = TrimLeft(line);
+    if (line.empty() || line.front() != '[') return false;
+    // The closing "]" is searched by character, since 5D can be a second byte (ゾ 83 5D).
+    for (std::size_t i = 1; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == ']') {
+            name = Trim(line.substr(1, i - 1));
+            return true;
+        }
+        i += IsLeadByte(c) ? 2 : 1;
+    }
+    return false;
+}
+
+Line Classify(std::string_view text) noexcept {
+    Line line;
+    const std::string_view t = TrimLeft(text);
+    if (t.empty()) return line;
+    if (t.front() == ';') {
+        line.kind = LineKind::Comment;
+        return line;
+    }
+    if (t.front() == '[' && SectionName(t, line.name)) {
+        line.kind = LineKind::Section;
+        return line;
+    }
+    // "=" (3D) is never a second byte, so the first one in the line ends the key.
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) return line;
+    const std::string_view key = Trim(text.substr(0, eq));
+    if (key.empty()) return line;
+    line.kind = LineKind::Key;
+    line.name = key;
+    line.rawValue = text.substr(eq + 1);
+    line.valueStart = eq + 1 + (line.rawValue.size() - TrimLeft(line.rawValue).size());
+    return line;
+}
+
+std::string_view DecodeValue(std::string_view rawValue) noexcept {
+    std::string_view v = Trim(rawValue);
+    if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+std::string EncodeValue(std::string_view value) {
+    const bool needsQuotes =
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                           (value.size() >= 2 && value.front() == value.back() &&
+                            (value.front() == '"' || value.front() == '\'')));
+    if (!needsQuotes) return std::string(value);
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '"';
+    out += value;
+    out += '"';
+    return out;
+}
+
+std::size_t FoldedHash(std::string_view name) noexcept {
+    std::size_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < name.size();) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (IsLeadByte(c)) {
+            h = (h ^ c) * 1099511628211ull;
+            if (i + 1 < name.size())
+                h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ull;
+            i += 2;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        h = (h ^ c) * 1099511628211ull;
+        ++i;
+    }
+    return h;
+}
+
+} // namespace mizuka::ini

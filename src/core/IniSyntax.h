@@ -1,0 +1,96 @@
+#pragma once
+// Line-level syntax of INI text, shared by the reader and the writer. Works on views into
+// the file's bytes and allocates nothing.
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace mizuka::ini {
+
+// Splits text into lines; CR LF, lone LF and lone CR each end a line. CR and LF are
+// never the second byte of a double-byte character, so a plain byte scan is safe.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) noexcept
+        : text_(text), nextLf_(Find('\n')), nextCr_(Find('\r')) {}
+
+    // The next line without its terminator; `terminator` is "", "\r", "\n" or "\r\n".
+    bool Next(std::string_view& line, std::string_view& terminator) noexcept {
+        if (pos_ >= text_.size()) return false;
+        const std::size_t end = NextBreak();
+        line = text_.substr(pos_, end - pos_);
+        std::size_t after = end;
+        if (end < text_.size()) {
+            after = end + 1;
+            if (text_[end] == '\r' && after < text_.size() && text_[after] == '\n') ++after;
+        }
+        terminator = text_.substr(end, after - end);
+        pos_ = after;
+        return true;
+    }
+
+private:
+    // Each byte kind is searched with memchr and the hit remembered, so the scan stays
+    // linear whatever mix of line ends the file has.
+    std::size_t NextBreak() noexcept {
+        if (nextLf_ < pos_) nextLf_ = Find('\n');
+        if (nextCr_ < pos_) nextCr_ = Find('\r');
+        return nextLf_ < nextCr_ ? nextLf_ : nextCr_;
+    }
+    std::size_t Find(char c) const noexcept {
+        const void* p = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text_.data())
+                 : text_.size();
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t nextLf_, nextCr_;
+};
+
+inline bool IsBlank(char c) noexcept {
+    return c == ' ' || c == '\t';
+}
+
+inline std::string_view TrimLeft(std::string_view s) noexcept {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+inline std::string_view Trim(std::string_view s) noexcept {
+    s = TrimLeft(s);
+    std::size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1]))
+        --n;
+    return s.substr(0, n);
+}
+
+enum class LineKind { Other, Comment, Section, Key };
+
+struct Line {
+    LineKind kind = LineKind::Other;
+    std::string_view name;      // section name or key, trimmed
+    std::string_view rawValue;  // everything after the "=" of a key line
+    std::size_t valueStart = 0; // offset in the line of the value after the "=" and blanks
+};
+
+// Classifies one line (without its terminator).
+Line Classify(std::string_view line) noexcept;
+
+// The name of a section line, or false when the line is not one. Cheaper than Classify.
+bool SectionName(std::string_view line, std::string_view& name) noexcept;
+
+// A key's value as read: blanks trimmed, then one pair of enclosing quotes removed.
+std::string_view DecodeValue(std::string_view rawValue) noexcept;
+
+// The text that reads back as `value`.
+std::string EncodeValue(std::string_view value);
+
+// Hash of a name that agrees with SameTextAscii.
+std::size_t FoldedHash(std::string_view name) noexcept;
+
+} // namespace mizuka::ini
