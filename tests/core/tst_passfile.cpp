@@ -1,0 +1,182 @@
+// The password-file reader: opening, the site list, and findSite.
+
+#include <QtTest>
+
+#include "CoreTestSupport.h"
+#include "FileNames.h"
+#include "PassFile.h"
+
+using namespace mizuka;
+using coretest::Bytes;
+using coretest::Qb;
+using coretest::WriteFile;
+
+class TestPassFile : public QObject {
+    Q_OBJECT
+private slots:
+    void resolvePath_data();
+    void resolvePath();
+    void notOpen_data();
+    void notOpen();
+    void opensRelativeToBase();
+    void sitesAndReads();
+    void findSite_data();
+    void findSite();
+    void manySections();
+    void readsAfresh();
+};
+
+void TestPassFile::resolvePath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("empty") << ""
+                           << "/base/password.dat";
+    QTest::newRow("profile default") << "Pfile"
+                                     << "/base/Pfile";
+    QTest::newRow("bare name") << "pw.txt"
+                               << "/base/pw.txt";
+    QTest::newRow("full path") << "/home/u/pw.dat"
+                               << "/home/u/pw.dat";
+    QTest::newRow("relative with folder") << "sub/pw.dat"
+                                          << "sub/pw.dat";
+}
+
+void TestPassFile::resolvePath() {
+    QFETCH(QString, path);
+    QFETCH(QString, resolved);
+    QCOMPARE(QString::fromStdString(ResolvePassFilePath(path.toStdString(), "/base/")), resolved);
+}
+
+void TestPassFile::notOpen_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << "missing.dat";
+    QTest::newRow("folder") << "sub";
+    QTest::newRow("missing default") << "";
+}
+
+void TestPassFile::notOpen() {
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    const std::string d = coretest::DirPath(dir);
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    passFile pf(d + path.toStdString(), d);
+    QVERIFY(!pf.IsOpen());
+    std::vector<std::string> sites{"untouched"};
+    QVERIFY(!pf.readSites(sites));
+    QCOMPARE(sites, std::vector<std::string>{"untouched"});
+    QCOMPARE(pf.findSite("anything"), std::string());
+    QCOMPARE(pf.readId("anything"), std::string());
+}
+
+void TestPassFile::opensRelativeToBase() {
+    QTemporaryDir dir;
+    const std::string d = coretest::DirPath(dir);
+    WriteFile(d + "password.dat", "[empty]\r\nid=e\r\n");
+    WriteFile(d + "Pfile", "[pfile]\r\nid=p\r\n");
+    // The current folder is elsewhere: bare names must not be looked up there.
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    passFile empty("", d);
+    QVERIFY(empty.IsOpen());
+    QCOMPARE(empty.readId("empty"), std::string("e"));
+    passFile bare("Pfile", d);
+    QVERIFY(bare.IsOpen());
+    QCOMPARE(bare.readId("pfile"), std::string("p"));
+    // By default the executable's folder is the base.
+    passFile byExe("no-such-file-here.dat");
+    QVERIFY(!byExe.IsOpen());
+}
+
+void TestPassFile::sitesAndReads() {
+    QTemporaryDir dir;
+    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    WriteFile(path, "[zeta]\r\nid=z1\r\npd=zp\r\nother=https://z.example/\r\n"
+                    "[bare]\r\n[alpha]\r\nid=\r\npd = \"p w\" \r\n");
+    passFile pf(path, "/nowhere/");
+    QVERIFY(pf.IsOpen());
+    std::vector<std::string> sites{"stale"};
+    QVERIFY(pf.readSites(sites));
+    QCOMPARE(sites, (std::vector<std::string>{"zeta", "bare", "alpha"}));
+    QCOMPARE(pf.readId("zeta"), std::string("z1"));
+    QCOMPARE(pf.readPd("zeta"), std::string("zp"));
+    QCOMPARE(pf.readOther("zeta"), std::string("https://z.example/"));
+    // A section without keys is still found; its reads are empty.
+    QCOMPARE(pf.findSite("bare"), std::string("bare"));
+    QCOMPARE(pf.readId("bare"), std::string());
+    QCOMPARE(pf.readOther("bare"), std::string());
+    QCOMPARE(pf.readId("alpha"), std::string());
+    QCOMPARE(pf.readPd("alpha"), std::string("p w"));
+}
+
+void TestPassFile::findSite_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("found");
+    QTest::newRow("first in file wins")
+        << QByteArray("[mail]\n[mailbox]\n") << QByteArray("mailbox") << QByteArray("mail");
+    QTest::newRow("order reversed")
+        << QByteArray("[mailbox]\n[mail]\n") << QByteArray("mailbox") << QByteArray("mailbox");
+    QTest::newRow("file order over position")
+        << QByteArray("[bank]\n[mail]\n") << QByteArray("mail bank") << QByteArray("bank");
+    QTest::newRow("case-sensitive")
+        << QByteArray("[example]\n") << QByteArray("Example") << QByteArray();
+    // ア is 83 41.
+    QTest::newRow("A not in katakana a")
+        << QByteArray("[A]\n") << QByteArray("\x83\x41") << QByteArray();
+    // 表 is 95 5C.
+    QTest::newRow("backslash not in hyou")
+        << QByteArray("[\\]\n") << QByteArray("\x95\x5C") << QByteArray();
+    QTest::newRow("double-byte name")
+        << QByteArray("[\x95\x5C]\n") << QByteArray("x\x95\x5Cy") << QByteArray("\x95\x5C");
+    QTest::newRow("pasted address")
+        << QByteArray("[bank]\n[example.co.jp]\nid=u\n")
+        << QByteArray("https://www.example.co.jp/login?next=/") << QByteArray("example.co.jp");
+    QTest::newRow("empty text") << QByteArray("[a]\n") << QByteArray() << QByteArray();
+    QTest::newRow("empty section name skipped")
+        << QByteArray("[]\n[a]\n") << QByteArray("a") << QByteArray("a");
+    QTest::newRow("no sections") << QByteArray("id=x\n") << QByteArray("id") << QByteArray();
+}
+
+void TestPassFile::findSite() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, found);
+    QTemporaryDir dir;
+    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    WriteFile(path, Bytes(file));
+    passFile pf(path, "/nowhere/");
+    QCOMPARE(Qb(pf.findSite(Bytes(text))), found);
+}
+
+void TestPassFile::manySections() {
+    // Far more than 16 KB of section names: all are listed, the last is found.
+    QTemporaryDir dir;
+    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    std::string bytes;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        bytes +=
+            "[site-number-" + std::to_string(i) + ".example]\r\nid=u" + std::to_string(i) + "\r\n";
+    WriteFile(path, bytes);
+    passFile pf(path, "/nowhere/");
+    std::vector<std::string> sites;
+    QVERIFY(pf.readSites(sites));
+    QCOMPARE(int(sites.size()), count);
+    const std::string last = "site-number-" + std::to_string(count - 1) + ".example";
+    QCOMPARE(sites.back(), last);
+    QCOMPARE(pf.findSite("https://" + last + "/"), last);
+    QCOMPARE(pf.readId(last), "u" + std::to_string(count - 1));
+}
+
+void TestPassFile::readsAfresh() {
+    QTemporaryDir dir;
+    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    WriteFile(path, "[a]\n");
+    passFile pf(path, "/nowhere/");
+    QCOMPARE(pf.findSite("b"), std::string());
+    WriteFile(path, "[a]\n[b]\nid=new\n");
+    QCOMPARE(pf.findSite("b"), std::string("b"));
+    QCOMPARE(pf.readId("b"), std::string("new"));
+}
+
+QTEST_GUILESS_MAIN(TestPassFile)
+#include "tst_passfile.moc"

@@ -1,0 +1,190 @@
+// Code-page-932 string helpers, code-page conversion and file names.
+
+#include <QtTest>
+
+#include "AnsiStrings.h"
+#include "CodePage.h"
+#include "CoreTestSupport.h"
+#include "FileNames.h"
+
+using namespace mizuka;
+using coretest::Bytes;
+
+class TestStrings : public QObject {
+    Q_OBJECT
+private slots:
+    void ansiPos_data();
+    void ansiPos();
+    void lastDelimiter_data();
+    void lastDelimiter();
+    void caseFolding();
+    void decode_data();
+    void decode();
+    void encode();
+    void changeFileExt_data();
+    void changeFileExt();
+    void extractFilePath();
+    void fileExists();
+    void executablePath();
+};
+
+void TestStrings::ansiPos_data() {
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("plain") << QByteArray("mail") << QByteArray("xmailbox") << 2;
+    QTest::newRow("case matters") << QByteArray("example") << QByteArray("Example") << 0;
+    // ア is 83 41: its 41 is a second byte, not the letter A.
+    QTest::newRow("A in katakana a") << QByteArray("A") << QByteArray("\x83\x41") << 0;
+    QTest::newRow("A after katakana a") << QByteArray("A")
+                                        << QByteArray("\x83\x41"
+                                                      "A")
+                                        << 3;
+    // 表 is 95 5C.
+    QTest::newRow("backslash in hyou") << QByteArray("\\") << QByteArray("\x95\x5C") << 0;
+    QTest::newRow("backslash after hyou") << QByteArray("\\") << QByteArray("\x95\x5C\\") << 3;
+    // ャ (83 83) then A: the bytes 83 41 inside are not ア.
+    QTest::newRow("a straddling two chars")
+        << QByteArray("\x83\x41") << QByteArray("\x83\x83\x41") << 0;
+    // A non-counting hit on a second byte, then a counting one a byte later.
+    QTest::newRow("resume after second byte")
+        << QByteArray("AA") << QByteArray("\x83\x41\x41\x41") << 3;
+    QTest::newRow("double-byte pattern") << QByteArray("\x83\x41") << QByteArray("x\x83\x41") << 2;
+    QTest::newRow("lone lead byte at end") << QByteArray("\x83") << QByteArray("ab\x83") << 3;
+    QTest::newRow("pattern past lone lead") << QByteArray("b") << QByteArray("a\x83") << 0;
+    QTest::newRow("empty pattern") << QByteArray() << QByteArray("abc") << 0;
+    QTest::newRow("empty text") << QByteArray("a") << QByteArray() << 0;
+    QTest::newRow("pattern longer") << QByteArray("abcd") << QByteArray("abc") << 0;
+    QTest::newRow("whole text") << QByteArray("abc") << QByteArray("abc") << 1;
+    QTest::newRow("nul bytes") << QByteArray("b", 1) << QByteArray("a\0b", 3) << 3;
+}
+
+void TestStrings::ansiPos() {
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, text);
+    QFETCH(int, pos);
+    QCOMPARE(AnsiPos(Bytes(pattern), Bytes(text)), pos);
+}
+
+void TestStrings::lastDelimiter_data() {
+    QTest::addColumn<QByteArray>("delims");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("caption") << QByteArray("(") << QByteArray("abc(1)(&I)") << 7;
+    QTest::newRow("none") << QByteArray("(") << QByteArray("abc") << 0;
+    QTest::newRow("empty") << QByteArray("(") << QByteArray() << 0;
+    QTest::newRow("hyou only") << QByteArray("\\") << QByteArray("\x95\x5C") << 0;
+    QTest::newRow("before hyou") << QByteArray("\\") << QByteArray("a\\\x95\x5C") << 2;
+    // ゾ is 83 5D.
+    QTest::newRow("zo") << QByteArray("]") << QByteArray("]\x83\x5D") << 1;
+    QTest::newRow("several delimiters") << QByteArray("/.") << QByteArray("a.b/c") << 4;
+    QTest::newRow("lone lead byte at end") << QByteArray("/") << QByteArray("a/b\x83") << 2;
+    QTest::newRow("katakana a then A") << QByteArray("A") << QByteArray("A\x83\x41") << 1;
+}
+
+void TestStrings::lastDelimiter() {
+    QFETCH(QByteArray, delims);
+    QFETCH(QByteArray, text);
+    QFETCH(int, pos);
+    QCOMPARE(LastDelimiter(Bytes(delims), Bytes(text)), pos);
+}
+
+void TestStrings::caseFolding() {
+    QVERIFY(SameTextAscii("Postn", "POSTN"));
+    QVERIFY(!SameTextAscii("Postn", "Posta"));
+    QVERIFY(!SameTextAscii("Postn", "Post"));
+    // 全角 is 91 53 8A 70; folding its 53 or 70 would make it another name.
+    QVERIFY(SameTextAscii("\x91\x53\x8A\x70", "\x91\x53\x8A\x70"));
+    QVERIFY(!SameTextAscii("\x91\x53\x8A\x70", "\x91\x73\x8A\x50"));
+    QCOMPARE(AnsiUpperAscii("ab\x83\x61z"), std::string("AB\x83\x61Z"));
+    QCOMPARE(AnsiUpperAscii("a\x83"), std::string("A\x83"));
+}
+
+void TestStrings::decode_data() {
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zenkaku") << QByteArray("\x91\x53\x8A\x70") << QStringLiteral(u"全角");
+    QTest::newRow("half-width katakana")
+        << QByteArray("\xB6\xC0\xB6\xC5") << QStringLiteral(u"ｶﾀｶﾅ");
+    QTest::newRow("wave dash") << QByteArray("\x81\x60") << QStringLiteral(u"～");
+    // Controls stay themselves (a known fault of other decoders swaps them).
+    QTest::newRow("controls") << QByteArray("\x1A\x1C\x7F") << QStringLiteral(u"\x1A\x1C\x7F");
+    QTest::newRow("lone lead byte at end") << QByteArray("a\x83") << QStringLiteral(u"a\uFFFD");
+    QTest::newRow("bad second byte") << QByteArray("\x83\x20"
+                                                   "b")
+                                     << QStringLiteral(u"\uFFFD b");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestStrings::decode() {
+    QFETCH(QByteArray, cp932);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(Cp932ToUtf8(Bytes(cp932))), text);
+}
+
+void TestStrings::encode() {
+    EncodeResult r = Utf8ToCp932(QStringLiteral(u"全角A").toStdString());
+    QVERIFY(r.ok);
+    QCOMPARE(r.bytes, std::string("\x91\x53\x8A\x70"
+                                  "A"));
+    // Input methods type U+301C for 〜; it must encode as 81 60.
+    r = Utf8ToCp932(QStringLiteral(u"\u301C\u2212").toStdString());
+    QVERIFY(r.ok);
+    QCOMPARE(r.bytes, std::string("\x81\x60\x81\x7C"));
+    r = Utf8ToCp932(QStringLiteral(u"a😀b").toStdString());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.badOffset, std::size_t(1));
+    QCOMPARE(QString::fromStdString(r.badCharacter), QStringLiteral(u"😀"));
+}
+
+void TestStrings::changeFileExt_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("no extension") << "/opt/m/mizuka"
+                                  << "/opt/m/mizuka.INI";
+    QTest::newRow("extension") << "/opt/m/Mizuka.exe"
+                               << "/opt/m/Mizuka.INI";
+    QTest::newRow("dot in folder") << "/opt/a.b/mizuka"
+                                   << "/opt/a.b/mizuka.INI";
+    QTest::newRow("colon is text") << "/opt/a:b"
+                                   << "/opt/a:b.INI";
+    QTest::newRow("two dots") << "/x/a.tar.gz"
+                              << "/x/a.tar.INI";
+    QTest::newRow("bare name") << "mizuka"
+                               << "mizuka.INI";
+}
+
+void TestStrings::changeFileExt() {
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    QCOMPARE(QString::fromStdString(ChangeFileExt(path.toStdString(), ".INI")), result);
+}
+
+void TestStrings::extractFilePath() {
+    QCOMPARE(ExtractFilePath("/opt/m/mizuka"), std::string("/opt/m/"));
+    QCOMPARE(ExtractFilePath("/mizuka"), std::string("/"));
+    QCOMPARE(ExtractFilePath("mizuka"), std::string());
+    // ソ (83 5C) in a folder name is no separator on Linux anyway.
+    QCOMPARE(ExtractFilePath("/a\x83\x5C/b"), std::string("/a\x83\x5C/"));
+}
+
+void TestStrings::fileExists() {
+    QTemporaryDir dir;
+    const std::string d = coretest::DirPath(dir);
+    coretest::WriteFile(d + "f", "x");
+    QVERIFY(FileExists(d + "f"));
+    QVERIFY(!FileExists(d + "missing"));
+    QVERIFY(!FileExists(d));
+    QVERIFY(!FileExists(""));
+    QVERIFY(::symlink((d + "f").c_str(), (d + "link").c_str()) == 0);
+    QVERIFY(FileExists(d + "link"));
+    QVERIFY(::symlink(d.c_str(), (d + "dirlink").c_str()) == 0);
+    QVERIFY(!FileExists(d + "dirlink"));
+}
+
+void TestStrings::executablePath() {
+    QCOMPARE(QString::fromStdString(ExecutablePath()), QCoreApplication::applicationFilePath());
+}
+
+QTEST_GUILESS_MAIN(TestStrings)
+#include "tst_strings.moc"
