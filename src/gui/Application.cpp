@@ -8,7 +8,9 @@
 #include "AnsiStrings.h"
 #include "Exception.h"
 #include "FileNames.h"
+#include "Fonts.h"
 #include "GuiText.h"
+#include "Pictures.h"
 
 namespace mizuka {
 
@@ -58,6 +60,8 @@ void TApplication::Initialize() {
     QCoreApplication::setApplicationName(QStringLiteral("mizuka"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Mizuka"));
     QGuiApplication::setDesktopFileName(QStringLiteral("jp.mizuka.Mizuka"));
+    RegisterFontSubstitutes();
+    QApplication::setWindowIcon(MainIcon());
 }
 
 void TApplication::Adopt(std::unique_ptr<QWidget> form) {

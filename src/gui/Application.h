@@ -10,12 +10,12 @@
 
 #include <QString>
 
+#include "Exception.h"
+
 class QApplication;
 class QWidget;
 
 namespace mizuka {
-
-class Exception;
 
 // Message box flags, as the system passes them.
 inline constexpr int MB_OK = 0x0;

@@ -70,8 +70,14 @@ public slots:
     void Button32Click();
     void Button34Click();
 
+protected:
+    // Panel1 follows the client area; every other control keeps its place.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void lookupSite();
+    // Copy-from-edit on the settings edit of the current script mode.
+    void copyInScript(QLineEdit* fullWidth, QLineEdit* furigana, QLineEdit* katakana);
 
     int FInputMode = 1;
     std::string FSiteOther;

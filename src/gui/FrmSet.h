@@ -20,6 +20,10 @@ public slots:
     void FormCreate();
     void Button1Click();
     void Button2Click();
+
+private:
+    // How an error message names the edit's field: its page and its label.
+    QString FieldName(const QLineEdit* edit) const;
 };
 
 extern TForm2* Form2;

@@ -1,5 +1,7 @@
 #include "GuiText.h"
 
+#include <QList>
+
 #include "CodePage.h"
 #include "Exception.h"
 

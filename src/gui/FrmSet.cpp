@@ -1,0 +1,117 @@
+// The data settings window: filling the edits at creation, closing, and saving.
+
+#include "FrmSet.h"
+
+#include <array>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "Application.h"
+#include "EditBytes.h"
+#include "FrmMizuka.h"
+#include "LetterKeys.h"
+#include "Pictures.h"
+#include "Profile.h"
+
+namespace mizuka {
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(TApplication*) {
+    setupUi(this);
+    move(206, 152);
+    auto* letters = new TLetterKeys(this);
+    letters->Bind(Qt::Key_S, Button1);
+    letters->Bind(Qt::Key_C, Button2);
+    letters->WatchButtons();
+    FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::FormCreate() {
+    const auto fill = [](QLineEdit* z, QLineEdit* todoufu, QLineEdit* kuOrShi, QLineEdit* machi,
+                         QLineEdit* manson, QLineEdit* jyusho, QLineEdit* seiname, QLineEdit* name,
+                         QLineEdit* fullnam, const DataAdress& d) {
+        SetEditBytes(z, d.PostNum);
+        SetEditBytes(todoufu, d.Todoufu);
+        SetEditBytes(kuOrShi, d.KuOrShi);
+        SetEditBytes(machi, d.Machi);
+        SetEditBytes(manson, d.Manson);
+        SetEditBytes(jyusho, d.Todoufu + d.KuOrShi + d.Machi + d.Manson);
+        SetEditBytes(seiname, d.Seiname);
+        SetEditBytes(name, d.Name);
+        SetEditBytes(fullnam, d.Seiname + d.Name);
+    };
+    fill(zPostNum, zTodoufu, zKuOrShi, zMachi, zManson, zJyusho, zSeiname, zName, zFullnam,
+         Form1->FullWidth());
+    fill(fPostNum, fTodoufu, fKuOrShi, fMachi, fManson, fJyusho, fSeiname, fName, fFullnam,
+         Form1->Furigana());
+    fill(kPostNum, kTodoufu, kKuOrShi, kMachi, kManson, kJyusho, kSeiname, kName, kFullnam,
+         Form1->Katakana());
+
+    const Contact& c = Form1->ContactData();
+    SetEditBytes(cTelnumb, c.Telnumb);
+    SetEditBytes(cKeinumb, c.Keinumb);
+    SetEditBytes(cEmain1, c.Emain1);
+    SetEditBytes(cEmain2, c.Emain2);
+    SetEditBytes(cUrl, c.Url);
+    SetEditBytes(cOther, c.Other);
+    SetEditBytes(cPfile, c.Pfile);
+    // From the two edits just filled, not from the profile values.
+    SetEditBytes(cEmail, EditBytes(cEmain1, QString()) + "@" + EditBytes(cEmain2, QString()));
+
+    const Company& m = Form1->CompanyData();
+    SetEditBytes(mPanynam, m.Panynam);
+    SetEditBytes(mPostnam, m.Postnam);
+    SetEditBytes(mSectnam, m.Sectnam);
+    SetEditBytes(mTelnumb, m.Telnumb);
+    SetEditBytes(mFaxnumb, m.Faxnumb);
+    SetEditBytes(mEmail, m.Email);
+    SetEditBytes(mUrl, m.Url);
+}
+
+QString TForm2::FieldName(const QLineEdit* edit) const {
+    // The label the user reads beside the edit, with its page.
+    const std::pair<const QLineEdit*, const QLabel*> labels[] = {
+        {zPostNum, Label11}, {zTodoufu, Label19}, {zKuOrShi, Label20}, {zMachi, Label21},
+        {zManson, Label22},  {zSeiname, Label23}, {zName, Label24},    {fPostNum, Label14},
+        {fTodoufu, Label15}, {fKuOrShi, Label16}, {fMachi, Label17},   {fManson, Label18},
+        {fSeiname, Label27}, {fName, Label28},    {kPostNum, Label29}, {kTodoufu, Label30},
+        {kKuOrShi, Label31}, {kMachi, Label32},   {kManson, Label33},  {kSeiname, Label36},
+        {kName, Label37},    {cTelnumb, Label7},  {cKeinumb, Label9},  {cEmain1, Label8},
+        {cUrl, Label12},     {cOther, Label13},   {cPfile, Label3},    {mPanynam, Label39},
+        {mPostnam, Label41}, {mSectnam, Label42}, {mTelnumb, Label40}, {mFaxnumb, Label44},
+        {mEmail, Label43},   {mUrl, Label46},
+    };
+    QString label = edit == cEmain2 ? QStringLiteral("E-mail  2") : edit->objectName();
+    for (const auto& [e, l] : labels)
+        if (e == edit) label = l->text();
+    for (const QWidget* w = edit; w != nullptr; w = w->parentWidget()) {
+        const int page = PageControl1->indexOf(const_cast<QWidget*>(w));
+        if (page >= 0) return QStringLiteral("%1 / %2").arg(PageControl1->tabText(page), label);
+    }
+    return label;
+}
+
+void TForm2::Button1Click() {
+    Application->Guard([this] {
+        // Every value is taken before anything is written: a text that cannot be stored
+        // refuses the whole save and leaves the file as it was.
+        std::array<std::string, ProfileRowCount> values;
+        const auto& table = ProfileTable();
+        for (int i = 0; i < ProfileRowCount; ++i) {
+            const auto* edit = findChild<QLineEdit*>(QString::fromLatin1(table[i].edit));
+            values[static_cast<std::size_t>(i)] = EditBytes(edit, FieldName(edit));
+        }
+        SaveProfile(ProfileFileName(Application->ExeName()), values);
+    });
+}
+
+void TForm2::Button2Click() {
+    close();
+    Form1->setVisible(true);
+}
+
+} // namespace mizuka
