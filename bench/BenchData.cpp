@@ -1,0 +1,95 @@
+#include "BenchData.h"
+
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "AnsiStrings.h"
+
+namespace mizuka::bench {
+
+namespace {
+
+// One character of a site name: ASCII host-name letters, half-width katakana, or a
+// double-byte character whose second byte may be '[', '\\', ']', '@' or a letter.
+void AppendChar(std::mt19937& rng, std::string& s, std::size_t room) {
+    static constexpr char ascii[] = "abcdefghijklmnopqrstuvwxyz0123456789.-_";
+    std::uniform_int_distribution<int> kind(0, 9);
+    const int k = room >= 2 ? kind(rng) : 0;
+    if (k < 5) {
+        s += ascii[std::uniform_int_distribution<int>(0, sizeof ascii - 2)(rng)];
+    } else if (k == 5) {
+        s += static_cast<char>(std::uniform_int_distribution<int>(0xA6, 0xDD)(rng));
+    } else {
+        // Lead bytes of hiragana, katakana and the first kanji rows.
+        static constexpr unsigned char leads[] = {0x82, 0x83, 0x88, 0x8A, 0x90, 0x93, 0x96};
+        const unsigned char lead = leads[std::uniform_int_distribution<int>(0, 6)(rng)];
+        int trail = std::uniform_int_distribution<int>(0x40, 0xFB)(rng);
+        if (trail == 0x7F) trail = 0x80;
+        s += static_cast<char>(lead);
+        s += static_cast<char>(trail);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> MakeSiteNames(std::size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> length(8, 30);
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> names;
+    names.reserve(count);
+    while (names.size() < count) {
+        const std::size_t len = length(rng);
+        std::string name;
+        while (name.size() < len)
+            AppendChar(rng, name, len - name.size());
+        if (seen.insert(AnsiUpperAscii(name)).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string PasswordFileBytes(const std::vector<std::string>& names) {
+    std::string out;
+    out.reserve(names.size() * 96);
+    std::size_t n = 0;
+    for (const std::string& name : names) {
+        const std::string num = std::to_string(n++);
+        out += "[" + name + "]\r\n";
+        out += "id=user" + num + "\r\n";
+        out += "pd=pw-" + num + "-x9Q!\r\n";
+        out += "other=https://www." + num + ".example.jp/login\r\n";
+    }
+    return out;
+}
+
+std::array<std::string, ProfileRowCount> ProfileValues(char variant) {
+    std::array<std::string, ProfileRowCount> values;
+    for (int i = 0; i < ProfileRowCount; ++i)
+        values[i] = std::string(ProfileTable()[i].defaultValue) + variant;
+    return values;
+}
+
+std::string ProfileFileBytes(const std::array<std::string, ProfileRowCount>& values) {
+    std::string out;
+    std::string section;
+    for (int i = 0; i < ProfileRowCount; ++i) {
+        const ProfileRow& row = ProfileTable()[i];
+        if (section != row.section) {
+            section = row.section;
+            out += "[" + section + "]\r\n";
+        }
+        out += std::string(row.key) + "=" + values[i] + "\r\n";
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error(path + ": cannot create");
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) throw std::runtime_error(path + ": cannot write");
+}
+
+} // namespace mizuka::bench

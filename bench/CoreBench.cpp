@@ -1,0 +1,295 @@
+// Core benchmarks. Each one times its operation and, in the same iterations, a floor
+// (Floor.h) on the same file, and reports the ratio of the two medians, which holds on a
+// noisy machine. A summary of the ratios against their targets is printed at the end.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchData.h"
+#include "Floor.h"
+#include "IniFile.h"
+#include "PassFile.h"
+#include "Profile.h"
+
+using namespace mizuka;
+using namespace mizuka::bench;
+
+namespace {
+
+// Medians of the last run of each benchmark, in seconds.
+struct Figures {
+    double op = 0, floor = 0;
+    std::size_t bytes = 0;
+    double Ratio() const { return floor > 0 ? op / floor : 0; }
+};
+std::map<std::string, Figures>& Results() {
+    static std::map<std::string, Figures> results;
+    return results;
+}
+
+// A private folder for the benchmark files, removed at exit.
+class WorkDir {
+public:
+    WorkDir() {
+        const char* base = std::getenv("MIZUKA_BENCH_DIR");
+        std::string templ =
+            (base && *base ? std::string(base) : std::filesystem::temp_directory_path().string()) +
+            "/mizuka-bench-XXXXXX";
+        if (!::mkdtemp(templ.data())) throw std::runtime_error(templ + ": cannot create folder");
+        path_ = templ;
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+WorkDir& Work() {
+    static WorkDir dir;
+    return dir;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `op` and `floor` once each per iteration (in alternating order, so neither always
+// finds the caches warmed by the other); the benchmark's time is the operation's.
+template <class Op, class FloorFn>
+void Paired(benchmark::State& state, const std::string& name, std::size_t bytes, Op op,
+            FloorFn floor) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> opTimes, floorTimes;
+    bool floorFirst = false;
+    for (auto _ : state) {
+        double fl = 0;
+        if (floorFirst) {
+            const auto t0 = Clock::now();
+            floor();
+            fl = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        const auto t1 = Clock::now();
+        op();
+        const double o = std::chrono::duration<double>(Clock::now() - t1).count();
+        if (!floorFirst) {
+            const auto t2 = Clock::now();
+            floor();
+            fl = std::chrono::duration<double>(Clock::now() - t2).count();
+        }
+        floorFirst = !floorFirst;
+        state.SetIterationTime(o);
+        opTimes.push_back(o);
+        floorTimes.push_back(fl);
+    }
+    const Figures f{Median(opTimes), Median(floorTimes), bytes};
+    state.counters["op_us"] = f.op * 1e6;
+    state.counters["floor_us"] = f.floor * 1e6;
+    state.counters["ratio"] = f.Ratio();
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+    Results()[name] = f;
+}
+
+// ---- profile file ----
+
+const std::string& ProfilePath() {
+    static const std::string path = [] {
+        const std::string p = Work().File("mizuka.INI");
+        WriteFile(p, ProfileFileBytes(ProfileValues('1')));
+        return p;
+    }();
+    return path;
+}
+
+std::string LastProfileLine() {
+    const ProfileRow& last = ProfileTable()[ProfileRowCount - 1];
+    return std::string(last.key) + "=" + ProfileValues('1')[ProfileRowCount - 1];
+}
+
+void BM_ReadString(benchmark::State& state, const std::string& name) {
+    const std::string& path = ProfilePath();
+    const ProfileRow& last = ProfileTable()[ProfileRowCount - 1];
+    const std::string needle = LastProfileLine();
+    Paired(
+        state, name, ReadAll(path).size(),
+        [&] {
+            TIniFile ini(path);
+            auto v = ini.ReadString(last.section, last.key, "");
+            benchmark::DoNotOptimize(v);
+        },
+        [&] { benchmark::DoNotOptimize(FloorScan(path, needle)); });
+}
+
+void BM_LoadProfile(benchmark::State& state, const std::string& name) {
+    const std::string& path = ProfilePath();
+    const std::string exe = Work().File("mizuka");
+    const std::string needle = LastProfileLine();
+    Paired(
+        state, name, ReadAll(path).size(),
+        [&] {
+            auto p = LoadProfile(path, exe);
+            benchmark::DoNotOptimize(p);
+        },
+        [&] { benchmark::DoNotOptimize(FloorScan(path, needle)); });
+}
+
+void BM_SaveProfile(benchmark::State& state, const std::string& name) {
+    const std::string path = Work().File("save.INI");
+    const std::string floorPath = Work().File("save-floor.INI");
+    const std::array<std::string, ProfileRowCount> variants[2] = {ProfileValues('1'),
+                                                                  ProfileValues('2')};
+    // Start from a file the user has saved before, and alternate two sets of values so
+    // every save changes all 35 keys.
+    WriteFile(path, ProfileFileBytes(variants[0]));
+    SaveProfile(path, variants[1]);
+    const std::string bytes = ReadAll(path);
+    int next = 0;
+    Paired(
+        state, name, bytes.size(), [&] { SaveProfile(path, variants[next ^= 1]); },
+        [&] { FloorWrite(floorPath, bytes); });
+}
+
+// ---- password file ----
+
+struct PasswordFile {
+    std::string path, last, text;
+};
+
+const PasswordFile& Passwords(std::size_t sections) {
+    static std::map<std::size_t, PasswordFile> files;
+    auto it = files.find(sections);
+    if (it != files.end()) return it->second;
+    const std::vector<std::string> names = MakeSiteNames(sections);
+    PasswordFile f;
+    f.path = Work().File("password-" + std::to_string(sections) + ".dat");
+    f.last = names.back();
+    f.text = "https://" + f.last + "/members/login?from=top";
+    WriteFile(f.path, PasswordFileBytes(names));
+    return files.emplace(sections, std::move(f)).first->second;
+}
+
+void BM_ReadSections(benchmark::State& state, const std::string& name, std::size_t sections) {
+    const PasswordFile& f = Passwords(sections);
+    const std::string needle = "[" + f.last + "]";
+    {
+        std::vector<std::string> list;
+        TIniFile(f.path).ReadSections(list);
+        if (list.size() != sections || list.back() != f.last) {
+            state.SkipWithError("ReadSections lists the wrong names");
+            return;
+        }
+    }
+    Paired(
+        state, name, ReadAll(f.path).size(),
+        [&] {
+            std::vector<std::string> list;
+            TIniFile ini(f.path);
+            ini.ReadSections(list);
+            benchmark::DoNotOptimize(list.data());
+        },
+        [&] { benchmark::DoNotOptimize(FloorScan(f.path, needle)); });
+}
+
+void BM_FindSite(benchmark::State& state, const std::string& name, std::size_t sections) {
+    const PasswordFile& f = Passwords(sections);
+    if (passFile(f.path).findSite(f.text) != f.last) {
+        state.SkipWithError("findSite does not find the last site");
+        return;
+    }
+    Paired(
+        state, name, ReadAll(f.path).size(),
+        [&] {
+            // As a lookup does it: a passFile made and destroyed for the one operation.
+            passFile pf(f.path);
+            auto site = pf.findSite(f.text);
+            benchmark::DoNotOptimize(site);
+        },
+        [&] { benchmark::DoNotOptimize(FloorScan(f.path, f.last)); });
+}
+
+const std::size_t kSizes[] = {100, 10000, 100000};
+
+void Register() {
+    auto add = [](const std::string& name, auto fn, auto... args) {
+        benchmark::RegisterBenchmark(name.c_str(), fn, name, args...)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    add("profile/ReadString", BM_ReadString);
+    add("profile/LoadProfile", BM_LoadProfile);
+    add("profile/SaveProfile", BM_SaveProfile);
+    for (std::size_t n : kSizes)
+        add("passfile/ReadSections/" + std::to_string(n), BM_ReadSections, n);
+    for (std::size_t n : kSizes)
+        add("passfile/findSite/" + std::to_string(n), BM_FindSite, n);
+}
+
+// ---- summary ----
+
+void Row(const std::string& name, double limit) {
+    auto it = Results().find(name);
+    if (it == Results().end()) return;
+    const Figures& f = it->second;
+    char target[32] = "";
+    if (limit > 0)
+        std::snprintf(target, sizeof target, "<= %.2f  %s", limit,
+                      f.Ratio() <= limit ? "met" : "MISSED");
+    std::printf("%-28s %12.1f %12.1f %8.2f  %s\n", name.c_str(), f.op * 1e6, f.floor * 1e6,
+                f.Ratio(), target);
+}
+
+// Growth of the cost per byte from `small` to `large` sections; 1 is linear.
+void Linearity(const std::string& op, std::size_t small, std::size_t large, double limit) {
+    auto a = Results().find("passfile/" + op + "/" + std::to_string(small));
+    auto b = Results().find("passfile/" + op + "/" + std::to_string(large));
+    if (a == Results().end() || b == Results().end()) return;
+    const double growth = (b->second.op / b->second.bytes) / (a->second.op / a->second.bytes);
+    std::printf("%-28s %12s %12s %8.2f  <= %.2f  %s\n",
+                (op + " " + std::to_string(small) + "->" + std::to_string(large)).c_str(),
+                "per byte", "growth", growth, limit, growth <= limit ? "met" : "MISSED");
+}
+
+void PrintSummary() {
+    std::printf("\nCore benchmarks: medians in microseconds, ratio = operation / floor\n");
+    std::printf("%-28s %12s %12s %8s  %s\n", "benchmark", "operation", "floor", "ratio", "target");
+    Row("profile/ReadString", 0);
+    Row("profile/LoadProfile", 0);
+    Row("profile/SaveProfile", 2.0);
+    for (std::size_t n : kSizes)
+        Row("passfile/ReadSections/" + std::to_string(n), 0);
+    for (std::size_t n : kSizes)
+        Row("passfile/findSite/" + std::to_string(n), n == 100000 ? 3.0 : 0);
+    Linearity("findSite", 100, 100000, 1.5);
+    Linearity("findSite", 10000, 100000, 1.5);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Register();
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        PrintSummary();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mizuka_core_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

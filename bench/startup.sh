@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Whole-program benchmark: starts mizuka and the toolkit's floor (an empty 830 x 61 Qt
+# window) alternately in a private Xvfb, each run in a fresh folder holding a copy of the
+# binary, a profile and a password file; measures launch -> window mapped and the peak
+# resident memory after one second idle; prints the medians and the ratios mizuka / floor.
+#
+#   startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE
+set -euo pipefail
+
+runs=20
+if [[ ${1:-} == --runs ]]; then
+  runs=$2
+  shift 2
+fi
+if (($# != 4)); then
+  echo "usage: startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE" >&2
+  exit 2
+fi
+mizuka=$1 floor=$2 probe=$3 sample=$4
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mizuka-startup-XXXXXX")
+xvfb_pid=
+cleanup() {
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A private X server; -displayfd picks a free display and reports it once it is ready.
+Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+[[ -s $work/display ]] || { echo "startup.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+# One run: a fresh folder with the binary copied into it; prints "map_ms hwm_kb".
+run_once() { # BINARY NAME TITLE
+  local dir="$work/run" out
+  rm -rf "$dir"
+  mkdir "$dir"
+  cp "$1" "$dir/$2"
+  "$sample" "$dir" 100
+  out=$(cd "$dir" && "$probe" --name "$3" --idle-ms 1000 -- "$dir/$2")
+  if [[ $2 == mizuka && $out != *"width=830 height=61"* ]]; then
+    echo "startup.sh: unexpected main bar geometry: $out" >&2
+  fi
+  sed -E 's/.*map_ms=([0-9.]+) hwm_kb=([0-9]+).*/\1 \2/' <<<"$out"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One warm-up run of each (page cache, font cache), not counted.
+run_once "$floor" mizuka_floor "Mizuka floor" >/dev/null
+run_once "$mizuka" mizuka "Mizuka!" >/dev/null
+
+: >"$work/floor.txt"
+: >"$work/mizuka.txt"
+for ((i = 1; i <= runs; i++)); do
+  run_once "$floor" mizuka_floor "Mizuka floor" >>"$work/floor.txt"
+  run_once "$mizuka" mizuka "Mizuka!" >>"$work/mizuka.txt"
+done
+
+f_ms=$(cut -d' ' -f1 "$work/floor.txt" | median)
+m_ms=$(cut -d' ' -f1 "$work/mizuka.txt" | median)
+f_kb=$(cut -d' ' -f2 "$work/floor.txt" | median)
+m_kb=$(cut -d' ' -f2 "$work/mizuka.txt" | median)
+
+awk -v runs="$runs" -v fms="$f_ms" -v mms="$m_ms" -v fkb="$f_kb" -v mkb="$m_kb" 'BEGIN {
+  printf "\nWhole program: medians of %d runs each, ratio = mizuka / floor\n", runs
+  printf "%-28s %12s %12s %8s  %s\n", "measure", "mizuka", "floor", "ratio", "target"
+  r = mms / fms
+  printf "%-28s %9.1f ms %9.1f ms %8.2f  <= 1.15  %s\n", "start-up to window mapped", mms, fms, r, (r <= 1.15 ? "met" : "MISSED")
+  r = mkb / fkb
+  printf "%-28s %9.0f kB %9.0f kB %8.2f  <= 1.15  %s\n", "peak memory (VmHWM)", mkb, fkb, r, (r <= 1.15 ? "met" : "MISSED")
+}'
