@@ -41,9 +41,9 @@ int LastDelimiter(std::string_view delimiters, std::string_view s) noexcept {
     int result = 0;
     for (std::size_t i = 0; i < s.size();) {
         if (IsLeadByte(Byte(s, i))) {
-            // A lone lead byte at the end is a character of its own and may be a delimiter.
-            if (i + 1 >= s.size() && delimiters.find(s[i]) != std::string_view::npos)
-                result = static_cast<int>(i + 1);
+            // A lead byte starts a character, so it may be a delimiter itself; only the
+            // byte after it never is.
+            if (delimiters.find(s[i]) != std::string_view::npos) result = static_cast<int>(i + 1);
             i += 2;
             continue;
         }

@@ -14,13 +14,17 @@ using namespace ini;
 
 std::string ReadStringFrom(std::string_view text, std::string_view section, std::string_view key,
                            std::string_view defaultValue) {
-    LineReader reader(text);
-    std::string_view line, term, name;
     // Find the first section of that name; only its keys count.
-    bool found = false;
-    while (!found && reader.Next(line, term))
-        found = SectionName(line, name) && SameTextAscii(name, section);
-    if (!found) return std::string(defaultValue);
+    std::size_t after = std::string_view::npos;
+    ForEachSection(text, [&](std::string_view name, std::size_t end) {
+        if (!SameTextAscii(name, section)) return true;
+        after = end;
+        return false;
+    });
+    if (after == std::string_view::npos) return std::string(defaultValue);
+    LineReader reader(text.substr(after));
+    std::string_view line, term;
+    reader.Next(line, term); // the rest of the section line
     while (reader.Next(line, term)) {
         const Line l = Classify(line);
         if (l.kind == LineKind::Section) break;
@@ -30,55 +34,53 @@ std::string ReadStringFrom(std::string_view text, std::string_view section, std:
     return std::string(defaultValue);
 }
 
-// Set of names compared with SameTextAscii: open addressing over views into the text, so
-// a file of many sections costs no allocation per name.
+// Set of the names listed so far, compared with SameTextAscii: open addressing over
+// indices into the list, with the hash kept to skip most comparisons.
 class NameSet {
 public:
-    // True when `name` was not in the set yet.
-    bool Insert(std::string_view name) {
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const std::size_t h = FoldedHash(name);
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (!s.used) {
-                s = {name, h, true};
-                ++count_;
-                return true;
-            }
-            if (s.hash == h && SameTextAscii(s.name, name)) return false;
-        }
+    explicit NameSet(const std::vector<std::string>& names) : names_(names) {}
+
+    // True when `name` is not in the set; then the caller appends it to the list.
+    bool IsNew(std::string_view name) {
+        if ((names_.size() + 1) * 2 > slots_.size()) Grow();
+        const auto h = static_cast<std::uint32_t>(FoldedHash(name));
+        std::size_t i = h & mask_;
+        for (; slots_[i].index != Empty; i = (i + 1) & mask_)
+            if (slots_[i].hash == h && SameTextAscii(names_[slots_[i].index], name)) return false;
+        slots_[i] = {h, static_cast<std::uint32_t>(names_.size())};
+        return true;
     }
 
 private:
+    static constexpr std::uint32_t Empty = 0xFFFFFFFF;
     struct Slot {
-        std::string_view name;
-        std::size_t hash = 0;
-        bool used = false;
+        std::uint32_t hash = 0;
+        std::uint32_t index = Empty;
     };
     void Grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
         mask_ = slots_.size() - 1;
         for (const Slot& s : old) {
-            if (!s.used) continue;
+            if (s.index == Empty) continue;
             std::size_t i = s.hash & mask_;
-            while (slots_[i].used)
+            while (slots_[i].index != Empty)
                 i = (i + 1) & mask_;
             slots_[i] = s;
         }
     }
+    const std::vector<std::string>& names_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
-    std::size_t count_ = 0;
 };
 
 void ReadSectionsFrom(std::string_view text, std::vector<std::string>& sections) {
     sections.clear();
-    LineReader reader(text);
-    std::string_view line, term, name;
-    NameSet seen;
-    while (reader.Next(line, term))
-        if (SectionName(line, name) && seen.Insert(name)) sections.emplace_back(name);
+    NameSet seen(sections);
+    ForEachSection(text, [&](std::string_view name, std::size_t) {
+        if (seen.IsNew(name)) sections.emplace_back(name);
+        return true;
+    });
 }
 
 } // namespace

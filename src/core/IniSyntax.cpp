@@ -1,5 +1,8 @@
 #include "IniSyntax.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "AnsiStrings.h"
 
 namespace mizuka::ini {
@@ -65,21 +68,25 @@ std::string EncodeValue(std::string_view value) {
 }
 
 std::size_t FoldedHash(std::string_view name) noexcept {
-    std::size_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < name.size();) {
-        auto c = static_cast<unsigned char>(name[i]);
-        if (IsLeadByte(c)) {
-            h = (h ^ c) * 1099511628211ull;
-            if (i + 1 < name.size())
-                h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ull;
-            i += 2;
-            continue;
-        }
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-        h = (h ^ c) * 1099511628211ull;
-        ++i;
+    // Names equal under SameTextAscii differ at most in bit 20 of ASCII letters, so hashing
+    // every byte with that bit set agrees with it; that needs no walk by character and
+    // lets the hash take eight bytes at a time.
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t Fold = 0x2020202020202020ull;
+    std::uint64_t h = name.size() * K;
+    const char* p = name.data();
+    std::size_t n = name.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ (w | Fold)) * K;
+        h ^= h >> 29;
     }
-    return h;
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    if (n != 0) h = (h ^ (w | (Fold >> (8 * (8 - n))))) * K;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
 }
 
 } // namespace mizuka::ini

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "AnsiStrings.h"
+
 namespace mizuka::ini {
 
 // Splits text into lines; CR LF, lone LF and lone CR each end a line. CR and LF are
@@ -83,6 +85,38 @@ Line Classify(std::string_view line) noexcept;
 
 // The name of a section line, or false when the line is not one. Cheaper than Classify.
 bool SectionName(std::string_view line, std::string_view& name) noexcept;
+
+// Finds section lines in a whole text without walking the other lines: calls
+// `f(name, after)` for each, in file order, with `after` the offset just past the closing
+// "]"; stops early when `f` returns false.
+template <class F> void ForEachSection(std::string_view text, F&& f) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (p < end) {
+        const char* open = static_cast<const char*>(std::memchr(p, '[', end - p));
+        if (!open) return;
+        p = open + 1;
+        // Only blanks may stand between the line's start and the "[": then the "[" also
+        // starts a character, never being the second byte of one.
+        const char* q = open;
+        while (q > begin && IsBlank(q[-1]))
+            --q;
+        if (q > begin && q[-1] != '\n' && q[-1] != '\r') continue;
+        const char* c = p;
+        while (c < end && *c != ']' && *c != '\n' && *c != '\r') {
+            const bool lead = IsLeadByte(static_cast<unsigned char>(*c));
+            ++c;
+            if (lead && c < end && *c != '\n' && *c != '\r') ++c;
+        }
+        if (c == end || *c != ']') {
+            p = c;
+            continue;
+        }
+        p = c + 1;
+        if (!f(Trim(std::string_view(open + 1, c - open - 1)), std::size_t(p - begin))) return;
+    }
+}
 
 // A key's value as read: blanks trimmed, then one pair of enclosing quotes removed.
 std::string_view DecodeValue(std::string_view rawValue) noexcept;

@@ -83,6 +83,10 @@ void TestIniReading::readString_data() {
     QTest::newRow("text after bracket")
         << QByteArray("[s] junk]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("v");
     // ゾ is 83 5D: its 5D is not the closing bracket.
+    QTest::newRow("key on section line ignored")
+        << QByteArray("[s]k=1\nj=2\n") << QByteArray("s") << QByteArray("k") << Def;
+    QTest::newRow("key after section line with text")
+        << QByteArray("[s]k=1\nj=2\n") << QByteArray("s") << QByteArray("j") << QByteArray("2");
     QTest::newRow("zo in section name")
         << QByteArray("[a\x83\x5D b]\nk=v\n") << QByteArray("a\x83\x5D b") << QByteArray("k")
         << QByteArray("v");
@@ -140,6 +144,16 @@ void TestIniReading::readSections_data() {
     QTest::newRow("zo") << QByteArray("[\x83\x5D]\r\n") << QByteArray("\x83\x5D");
     QTest::newRow("none") << QByteArray("k=v\n") << QByteArray();
     QTest::newRow("lone CR") << QByteArray("[a]\r[b]\r") << QByteArray("a|b");
+    // 全角 (91 53 8A 70) and 91 73 8A 50 are two names: second bytes are not folded.
+    QTest::newRow("double-byte names distinct")
+        << QByteArray("[\x91\x53\x8A\x70]\n[\x91\x73\x8A\x50]\n[\x91\x53\x8A\x70]\n")
+        << QByteArray("\x91\x53\x8A\x70|\x91\x73\x8A\x50");
+    // 83 5B is a character whose second byte is "[": no section starts there.
+    QTest::newRow("bracket as second byte")
+        << QByteArray("[a]\n\x83[b]\nk=[c]\n") << QByteArray("a");
+    QTest::newRow("lead byte before line end") << QByteArray("[a\x83\n]\n[b]\n") << QByteArray("b");
+    QTest::newRow("blank lines and tabs")
+        << QByteArray("\r\n\t[a]\r\n\r\n [b] \r\n") << QByteArray("a|b");
 }
 
 void TestIniReading::readSections() {
