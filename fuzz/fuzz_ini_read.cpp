@@ -1,0 +1,85 @@
+// The INI reader on any bytes: no crash, hang or out-of-bounds read, and every read agrees
+// with the plain reference reader (sections in file order, first of duplicates wins,
+// ASCII-only case folding, blanks and one pair of quotes removed).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzFiles.h"
+#include "IniFile.h"
+#include "Reference.h"
+
+using namespace mizuka;
+
+namespace {
+
+const char kDefault[] = "\x01missing";
+
+// Case variants of a name: as written, ASCII upper and lower (single-byte letters only
+// change, as folding never touches a second byte), and one with the raw bytes flipped.
+std::vector<std::string> Variants(const std::string& name) {
+    std::vector<std::string> out{name, ref::Fold(name)};
+    std::string lower = name;
+    for (std::size_t b : ref::Boundaries(name))
+        if (lower[b] >= 'A' && lower[b] <= 'Z') lower[b] = static_cast<char>(lower[b] + 32);
+    out.push_back(lower);
+    std::string flipped = name; // may fold a second byte: must then not match
+    for (char& c : flipped)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c ^= 0x20;
+    out.push_back(flipped);
+    return out;
+}
+
+void CheckRead(const TIniSnapshot& snap, const ref::Ini& ini, const std::string& section,
+               const std::string& key) {
+    const std::string got = snap.ReadString(section, key, kDefault);
+    const auto want = ini.Read(section, key);
+    REF_CHECK(got == (want ? *want : std::string(kDefault)));
+    if (want) REF_CHECK(want->find_first_of("\r\n") == std::string::npos);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const TIniSnapshot snap(bytes);
+    const ref::Ini ini = ref::Ini::Parse(bytes);
+
+    std::vector<std::string> sections{"stale"}; // ReadSections empties the list first
+    snap.ReadSections(sections);
+    REF_CHECK(sections == ini.SectionNames());
+
+    int budget = 64; // keeps a file of thousands of keys from turning into a slow input
+    for (const ref::Section& s : ini.sections) {
+        for (const std::string& sv : Variants(s.name)) {
+            CheckRead(snap, ini, sv, "\x01none");
+            for (const auto& kv : s.keys) {
+                for (const std::string& kv2 : Variants(kv.first)) {
+                    CheckRead(snap, ini, sv, kv2);
+                    if (--budget <= 0) break;
+                }
+                if (budget <= 0) break;
+            }
+            if (budget <= 0) break;
+        }
+        if (budget <= 0) break;
+    }
+    CheckRead(snap, ini, "", "");
+
+    // The file-based reader sees the same bytes.
+    const std::string path = fuzzfiles::ScratchDir() + "/read.ini";
+    fuzzfiles::Put(path, bytes);
+    const TIniFile file(path);
+    std::vector<std::string> fromFile;
+    file.ReadSections(fromFile);
+    REF_CHECK(fromFile == sections);
+    if (!ini.sections.empty() && !ini.sections.front().keys.empty()) {
+        const auto& s = ini.sections.front();
+        REF_CHECK(file.ReadString(s.name, s.keys.front().first, kDefault) ==
+                  snap.ReadString(s.name, s.keys.front().first, kDefault));
+    }
+    REF_CHECK(TIniSnapshot::Load(path).Bytes() == bytes);
+    return 0;
+}
