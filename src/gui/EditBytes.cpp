@@ -16,6 +16,7 @@ constexpr const char* ShownProperty = "mizukaShown";
 void SetEditBytes(QLineEdit* edit, const std::string& bytes) {
     const QString shown = FromCp932(bytes);
     edit->setText(shown);
+    edit->setCursorPosition(0); // show the start of a long text, not its end
     edit->setProperty(BytesProperty,
                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     edit->setProperty(ShownProperty, shown);

@@ -9,6 +9,7 @@
 #include <QShortcut>
 
 #include "Application.h"
+#include "AutoSize.h"
 #include "Clipboard.h"
 #include "FrmSet.h"
 #include "GuiText.h"
@@ -25,6 +26,7 @@ TForm1::TForm1(TApplication*) {
     setupUi(this);
     setAttribute(Qt::WA_StyledBackground); // the window's own green comes from its style sheet
     move(141, 106);
+    WidenLabelsToText(this);
     SpeedButton1->setIcon(QIcon(QPixmap::fromImage(SiteButtonGlyph())));
     ComboBox->setCompleter(nullptr); // the text stays exactly as typed, picked or pasted
     ComboBox->setInsertPolicy(QComboBox::NoInsert);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "Application.h"
+#include "AutoSize.h"
 #include "EditBytes.h"
 #include "FrmMizuka.h"
 #include "LetterKeys.h"
@@ -21,6 +22,7 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2(TApplication*) {
     setupUi(this);
     move(206, 152);
+    WidenLabelsToText(this);
     auto* letters = new TLetterKeys(this);
     letters->Bind(Qt::Key_S, Button1);
     letters->Bind(Qt::Key_C, Button2);

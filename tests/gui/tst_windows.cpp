@@ -1,0 +1,568 @@
+// The main bar and the settings window: copy buttons, script switch, composed edits,
+// keyboard, saving, and the pictures.
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "FrmMizuka.h"
+#include "FrmSet.h"
+#include "IniFile.h"
+#include "Pictures.h"
+#include "Profile.h"
+
+using namespace mizuka;
+
+namespace {
+
+std::string Cp932(const char* utf8) {
+    return Utf8ToCp932(utf8).bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A profile of distinctive values, written as code-page-932 text (UTF-8 in the source).
+const char* const DistinctProfile =
+    "[全角]\r\nPostn=〒100-0001\r\nTodou=東京都\r\nKushi=千代田区\r\n"
+    "Machi=千代田1-1\r\nMansh=皇居ハイツ101\r\nSeinm=山田\r\nNamem=花子\r\n"
+    "[ふりがな]\r\nPostn=ふ100\r\nTodou=とうきょうと\r\nKushi=ちよだく\r\n"
+    "Machi=ちよだ1\r\nMansh=こうきょはいつ\r\nSeinm=やまだ\r\nNamem=はなこ\r\n"
+    "[ｶﾀｶﾅ]\r\nPostn=ｶ100\r\nTodou=ﾄｳｷｮｳﾄ\r\nKushi=ﾁﾖﾀﾞｸ\r\n"
+    "Machi=ﾁﾖﾀﾞ1\r\nMansh=ｺｳｷｮﾊｲﾂ\r\nSeinm=ﾔﾏﾀﾞ\r\nNamem=ﾊﾅｺ\r\n"
+    "[連絡]\r\nTelpo=03-1111-2222\r\nKeipo=090-3333-4444\r\n"
+    "Emai1=hanako\r\nEmai2=example.jp\r\nUrl11=http://hanako.example/\r\n"
+    "Other=その他の値\r\nPfile=pw.dat\r\n"
+    "[会社]\r\nPanynam=山田商事\r\nPostnam=営業部\r\nSectnam=第一課\r\n"
+    "Telnumb=03-5555-6666\r\nFaxnumb=03-7777-8888\r\n"
+    "Email7=info@yamada.example\r\nUrl777=http://yamada.example/\r\n";
+
+struct Message {
+    QString text, caption;
+    int flags;
+};
+std::vector<Message> g_messages;
+
+// Both windows made afresh on the profile in a folder of their own.
+class Session {
+public:
+    Session() { Application->SetExeNameForTesting(Exe()); }
+    ~Session() { Stop(); }
+
+    std::string Exe() const { return dir.path().toStdString() + "/mizuka"; }
+    QString Ini() const { return dir.path() + QStringLiteral("/mizuka.INI"); }
+    void WriteProfile(const char* utf8) { WriteAll(Ini(), QByteArray::fromStdString(Cp932(utf8))); }
+
+    void Start() {
+        Stop();
+        Application->SetExeNameForTesting(Exe());
+        form1 = std::make_unique<TForm1>(Application);
+        Form1 = form1.get();
+        form2 = std::make_unique<TForm2>(Application);
+        Form2 = form2.get();
+    }
+    void Stop() {
+        form2.reset();
+        form1.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+};
+
+void SetMode(int mode) {
+    while (Form1->InputMode() != mode)
+        Form1->inputFlagB->click();
+}
+
+QString ClickAndRead(QAbstractButton* button) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
+    button->click();
+    return QGuiApplication::clipboard()->text();
+}
+
+QString FocusName() {
+    QWidget* w = QApplication::focusWidget();
+    if (w == nullptr) return QStringLiteral("(none)");
+    if (qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
+    if (w->objectName() == QLatin1String("qt_tabwidget_tabbar"))
+        return QStringLiteral("PageControl1");
+    return w->objectName();
+}
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        g_messages.clear();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // ---- copy buttons ----
+    void copyButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+        struct Row {
+            const char* button;
+            const char* texts[3];
+        };
+        const Row scripted[] = {
+            {"Button1", {"〒100-0001", "ふ100", "ｶ100"}},
+            {"Button9", {"東京都", "とうきょうと", "ﾄｳｷｮｳﾄ"}},
+            {"Button10", {"千代田区", "ちよだく", "ﾁﾖﾀﾞｸ"}},
+            {"Button7", {"千代田1-1", "ちよだ1", "ﾁﾖﾀﾞ1"}},
+            {"Button8", {"皇居ハイツ101", "こうきょはいつ", "ｺｳｷｮﾊｲﾂ"}},
+            {"Button6",
+             {"東京都千代田区千代田1-1皇居ハイツ101", "とうきょうとちよだくちよだ1こうきょはいつ",
+              "ﾄｳｷｮｳﾄﾁﾖﾀﾞｸﾁﾖﾀﾞ1ｺｳｷｮﾊｲﾂ"}},
+            {"Button11", {"山田", "やまだ", "ﾔﾏﾀﾞ"}},
+            {"Button14", {"花子", "はなこ", "ﾊﾅｺ"}},
+            {"Button5", {"山田花子", "やまだはなこ", "ﾔﾏﾀﾞﾊﾅｺ"}},
+        };
+        for (const Row& r : scripted)
+            for (int mode = 1; mode <= 3; ++mode)
+                QTest::addRow("%s mode %d", r.button, mode) << QString::fromLatin1(r.button) << mode
+                                                            << QString::fromUtf8(r.texts[mode - 1]);
+        const std::pair<const char*, const char*> fixed[] = {
+            {"Button13", "hanako@example.jp"},
+            {"Button3", "hanako"},
+            {"Button4", "example.jp"},
+            {"Button16", "03-1111-2222"},
+            {"Button20", "090-3333-4444"},
+            {"Button21", "http://hanako.example/"},
+            {"Button22", "その他の値"},
+            {"Button15", "山田商事"},
+            {"Button31", "営業部"},
+            {"Button35", "第一課"},
+            {"Button33", "03-5555-6666"},
+            {"Button36", "http://yamada.example/"},
+            {"Button32", "03-7777-8888"},
+            {"Button34", "info@yamada.example"},
+        };
+        for (const auto& [button, text] : fixed)
+            for (int mode : {1, 3})
+                QTest::addRow("%s mode %d", button, mode)
+                    << QString::fromLatin1(button) << mode << QString::fromUtf8(text);
+    }
+    void copyButtons() {
+        QFETCH(QString, button);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        SetMode(mode);
+        auto* b = Form1->findChild<QAbstractButton*>(button);
+        QVERIFY(b);
+        QCOMPARE(ClickAndRead(b), expected);
+        QCOMPARE(Form1->InputMode(), mode); // a copy leaves the script alone
+        QVERIFY(!Form2->isVisible());       // the settings window was never shown
+    }
+
+    void scriptSwitchCycles() {
+        Session s;
+        s.Start();
+        const char* captions[] = {"振り(&I)>>", "ｶﾀｶﾅ(&I)>>", "全角(&I)>>"};
+        QCOMPARE(Form1->inputFlagB->Caption(), QStringLiteral("全角(&I)>>"));
+        for (int i = 0; i < 3; ++i) {
+            Form1->inputFlagB->click();
+            QCOMPARE(Form1->InputMode(), i == 2 ? 1 : i + 2);
+            QCOMPARE(Form1->inputFlagB->Caption(), QString::fromUtf8(captions[i]));
+        }
+    }
+
+    void emptyEditLeavesClipboard() {
+        Session s;
+        s.WriteProfile("[連絡]\r\nOther=\r\n");
+        s.Start();
+        QCOMPARE(ClickAndRead(Form1->Button22), QStringLiteral("(before)"));
+    }
+
+    // ---- composed edits ----
+    void composedEdits_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("jyusho");
+        QTest::addColumn<QString>("fullnam");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("no profile file: the defaults joined")
+            << QString() << QStringLiteral("都道府県区／市町マンション")
+            << QStringLiteral("姓名名前") << QStringLiteral("E-mail1@E-mail2");
+        QTest::newRow("empty parts add nothing; '@' stays")
+            << QStringLiteral("[全角]\r\nPostn=123\r\nTodou=\r\nKushi=\r\nMachi=\r\nMansh=\r\n"
+                              "Seinm=\r\nNamem=名\r\n[連絡]\r\nEmai1=\r\nEmai2=\r\n")
+            << QString() << QStringLiteral("名") << QStringLiteral("@");
+    }
+    void composedEdits() {
+        QFETCH(QString, profile);
+        QFETCH(QString, jyusho);
+        QFETCH(QString, fullnam);
+        QFETCH(QString, email);
+        Session s;
+        if (!profile.isEmpty()) s.WriteProfile(profile.toUtf8().constData());
+        s.Start();
+        QCOMPARE(Form2->zJyusho->text(), jyusho); // the postal code is not part of it
+        QCOMPARE(Form2->zFullnam->text(), fullnam);
+        QCOMPARE(Form2->cEmail->text(), email);
+        QCOMPARE(ClickAndRead(Form1->Button13), email);
+    }
+
+    void typingIsCopiedAtOnceAndNothingIsRecomposed() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form1->Button17->click();
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(Form2->PageControl1->currentWidget(), Form2->TabSheet5);
+        Form2->zTodoufu->clear();
+        QTest::keyClicks(Form2->zTodoufu, QStringLiteral("Osaka"));
+        QCOMPARE(ClickAndRead(Form1->Button9), QStringLiteral("Osaka"));
+
+        Form2->Button2->click(); // close: only hides
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(Form1->isVisible());
+        Form2->cEmain1->setText(QStringLiteral("taro"));
+        QCOMPARE(ClickAndRead(Form1->Button3), QStringLiteral("taro"));
+        QCOMPARE(ClickAndRead(Form1->Button9), QStringLiteral("Osaka"));
+        // The compositions of start-up stay.
+        QCOMPARE(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
+        QCOMPARE(ClickAndRead(Form1->Button6),
+                 QStringLiteral("東京都千代田区千代田1-1皇居ハイツ101"));
+        Form2->Button1->click(); // a save recomputes nothing either
+        QCOMPARE(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
+
+        // Typed into a composed edit: that text is copied.
+        Form2->zFullnam->setText(QStringLiteral("別名"));
+        QCOMPARE(ClickAndRead(Form1->Button5), QStringLiteral("別名"));
+
+        // "入力..." shows it again as it was left.
+        Form2->PageControl1->setCurrentIndex(1);
+        Form1->Button17->click();
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(Form2->PageControl1->currentIndex(), 1);
+        QCOMPARE(Form2->zTodoufu->text(), QStringLiteral("Osaka"));
+    }
+
+    // ---- keyboard ----
+    void tabOrder_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("cycle");
+        QTest::newRow("main bar") << "Form1" << -1
+                                  << QStringList{"Button2",  "id",         "pd",       "Button1",
+                                                 "Button6",  "Button9",    "Button7",  "Button10",
+                                                 "Button8",  "Button5",    "Button14", "Button11",
+                                                 "Button13", "Button16",   "Button20", "Button21",
+                                                 "Button22", "Button15",   "Button31", "Button35",
+                                                 "Button33", "Button36",   "Button32", "Button34",
+                                                 "Button17", "inputFlagB", "ComboBox", "Button3",
+                                                 "Button4"};
+        const QStringList tail{"Button1", "Button2"};
+        QTest::newRow("全角") << "Form2" << 0
+                              << QStringList{"PageControl1", "zPostNum", "zTodoufu", "zKuOrShi",
+                                             "zMachi",       "zManson",  "zJyusho",  "zSeiname",
+                                             "zName",        "zFullnam"} +
+                                     tail;
+        QTest::newRow("ふりがな") << "Form2" << 1
+                                  << QStringList{"PageControl1", "fPostNum", "fTodoufu", "fKuOrShi",
+                                                 "fMachi",       "fManson",  "fJyusho",  "fSeiname",
+                                                 "fName",        "fFullnam"} +
+                                         tail;
+        QTest::newRow("半角ｶﾀｶﾅ") << "Form2" << 2
+                                  << QStringList{"PageControl1", "kPostNum", "kTodoufu", "kMachi",
+                                                 "kManson",      "kJyusho",  "kKuOrShi", "kSeiname",
+                                                 "kName",        "kFullnam"} +
+                                         tail;
+        QTest::newRow("連絡") << "Form2" << 3
+                              << QStringList{"PageControl1", "cTelnumb", "cEmain1", "cKeinumb",
+                                             "cEmain2",      "cUrl",     "cOther",  "cPfile"} +
+                                     tail;
+        QTest::newRow("会社") << "Form2" << 4
+                              << QStringList{"PageControl1", "mPanynam", "mPostnam", "mSectnam",
+                                             "mEmail",       "mTelnumb", "mFaxnumb", "mUrl"} +
+                                     tail;
+    }
+    void tabOrder() {
+        QFETCH(QString, window);
+        QFETCH(int, page);
+        QFETCH(QStringList, cycle);
+        Session s;
+        s.Start();
+        QWidget* w = window == QLatin1String("Form1") ? static_cast<QWidget*>(Form1)
+                                                      : static_cast<QWidget*>(Form2);
+        if (page >= 0) Form2->PageControl1->setCurrentIndex(page);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget* first = w->findChild<QWidget*>(cycle.first());
+        first->setFocus(Qt::TabFocusReason);
+        QStringList seen{FocusName()};
+        for (qsizetype i = 0; i < cycle.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << FocusName();
+        }
+        QCOMPARE(seen, cycle + QStringList{cycle.first()});
+    }
+
+    void altIClicksIdAndLeavesTheScript_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("start") << QStringLiteral("Id(&I)") << 1;
+        QTest::newRow("furigana") << QStringLiteral("Id(&I)") << 2;
+        QTest::newRow("ID holding &") << QStringLiteral("a&b(&I)") << 3;
+    }
+    void altIClicksIdAndLeavesTheScript() {
+        QFETCH(QString, caption);
+        QFETCH(int, mode);
+        Session s;
+        s.Start();
+        Form1->ShowIdCaption(caption);
+        SetMode(mode);
+        Form1->show();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->Button2->setFocus();
+        QSignalSpy idClicks(Form1->id, &QAbstractButton::clicked);
+        QSignalSpy switchClicks(Form1->inputFlagB, &QAbstractButton::clicked);
+        QTest::keyClick(Form1, Qt::Key_I, Qt::AltModifier);
+        QVERIFY(idClicks.wait(1000));
+        // Alt+B: the "&b" of an ID caption is no key.
+        QTest::keyClick(Form1, Qt::Key_B, Qt::AltModifier);
+        QTest::qWait(300);
+        QCOMPARE(idClicks.count(), 1);
+        QCOMPARE(switchClicks.count(), 0);
+        QCOMPARE(Form1->InputMode(), mode);
+    }
+
+    void letterAloneClicksWhileAButtonHasFocus() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form1->show();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->Button9->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("03-1111-2222"));
+    }
+
+    void altSAndAltCInAnEdit() {
+        Session s;
+        s.Start();
+        Form1->show();
+        Form2->show();
+        Form2->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        Form2->mPanynam->setFocus();
+        QVERIFY(!QFile::exists(s.Ini()));
+        QTest::keyClick(Form2->mPanynam, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(QFile::exists(s.Ini()));
+        QCOMPARE(Form2->mPanynam->text(), QStringLiteral("会社名")); // no letter typed
+        QTest::keyClick(Form2->mPanynam, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!Form2->isVisible());
+        QVERIFY(g_messages.empty());
+    }
+
+    // ---- saving ----
+    void firstSaveWritesAllKeys() {
+        Session s;
+        s.Start();
+        Form2->cTelnumb->clear(); // an emptied edit writes "key="
+        Form2->cOther->setText(QStringLiteral("  blanks kept  "));
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        const QByteArray file = ReadAll(s.Ini());
+        TIniFile ini(s.Ini().toStdString());
+        std::vector<std::string> sections;
+        ini.ReadSections(sections);
+        QCOMPARE(sections.size(), std::size_t(5));
+        QCOMPARE(file.count("\r\n") - 5, 35); // five section lines and 35 keys
+        QVERIFY(file.contains(QByteArray::fromStdString(Cp932("[連絡]\r\nTelpo=\r\n"))));
+        QCOMPARE(ini.ReadString(Cp932("連絡"), "Telpo", "default"), std::string());
+
+        // After a restart every value reads back as typed, blanks included.
+        s.Start();
+        QCOMPARE(Form2->cTelnumb->text(), QString());
+        QCOMPARE(Form2->cOther->text(), QStringLiteral("  blanks kept  "));
+        QCOMPARE(Form2->zPostNum->text(), QStringLiteral("郵便番号"));
+        QCOMPARE(Form2->kPostNum->text(), QStringLiteral("ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"));
+    }
+
+    void failingSaveShowsTheErrorAndCarriesOn() {
+        Session s;
+        s.Start();
+        QVERIFY(QDir(s.dir.path()).mkdir(QStringLiteral("mizuka.INI"))); // a folder in its place
+        Form2->zName->setText(QStringLiteral("typed"));
+        Form2->Button1->click();
+        QCOMPARE(g_messages.size(), std::size_t(1));
+        QVERIFY(g_messages[0].text.contains(QStringLiteral("に書き込めません")));
+        QVERIFY(g_messages[0].text.contains(s.Ini()));
+        QCOMPARE(g_messages[0].flags, MB_OK | MB_ICONERROR);
+        QVERIFY(QFileInfo(s.Ini()).isDir());
+        QCOMPARE(Form2->zName->text(), QStringLiteral("typed"));
+    }
+
+    void characterOutsideTheCodePageRefusesTheSave_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("emoji") << QStringLiteral("03-\U0001F600") << QStringLiteral("U+1F600");
+        QTest::newRow("accent") << QStringLiteral("café") << QStringLiteral("U+00E9");
+    }
+    void characterOutsideTheCodePageRefusesTheSave() {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        const QByteArray before = ReadAll(s.Ini());
+        s.Start();
+        Form2->zPostNum->setText(QStringLiteral("999")); // an earlier row, also not written
+        Form2->cTelnumb->setText(text);
+        Form2->Button1->click();
+        QCOMPARE(g_messages.size(), std::size_t(1));
+        QVERIFY2(g_messages[0].text.contains(QStringLiteral("電話番号")),
+                 qPrintable(g_messages[0].text));
+        QVERIFY2(g_messages[0].text.contains(code), qPrintable(g_messages[0].text));
+        QCOMPARE(ReadAll(s.Ini()), before);
+        QCOMPARE(Form2->cTelnumb->text(), text);
+    }
+
+    void unchangedEditsGiveBackTheirBytes() {
+        Session s;
+        // Bytes that do not survive a trip through Unicode: an NEC duplicate code, the
+        // user-defined area, an invalid pair and a lone lead byte; also quoted blanks.
+        QByteArray file = QByteArray::fromStdString(Cp932(DistinctProfile));
+        file.replace("Todou=", "; comment kept\r\nTodou=\xED\x40\xF0\x40|");
+        file.replace("Other=", "Other=\x81\x20\x80|");
+        file.replace("Url777=", "Url777=\"  x  \"");
+        file.replace("Namem=", "Namem=\x82");
+        WriteAll(s.Ini(), file);
+        s.Start();
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        QCOMPARE(ReadAll(s.Ini()), file);
+        // A changed edit is encoded from its text, the others keep their bytes.
+        Form2->cUrl->setText(QStringLiteral("new"));
+        Form2->Button1->click();
+        QByteArray expected = file;
+        expected.replace("Url11=http://hanako.example/", "Url11=new");
+        QCOMPARE(ReadAll(s.Ini()), expected);
+    }
+
+    // ---- windows ----
+    void mainFormCloseEndsRunWhileSettingsAreVisible() {
+        QTemporaryDir dir;
+        Application->SetExeNameForTesting(dir.path().toStdString() + "/mizuka");
+        bool ended = false;
+        {
+            TApplication app; // shares the toolkit with the test's own application object
+            app.Initialize();
+            app.CreateForm(Form1);
+            app.CreateForm(Form2);
+            QTimer::singleShot(0, [] {
+                Form1->Button17->click();
+                QVERIFY(Form2->isVisible());
+                Form1->close();
+            });
+            QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // not reached
+            app.Run();
+            ended = !Form1->isVisible();
+        }
+        Form1 = nullptr;
+        Form2 = nullptr;
+        QVERIFY(ended);
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/mizuka.INI"))); // nothing saved
+    }
+
+    void layoutFontsAndPictures() {
+        Session s;
+        s.Start();
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Mizuka!"));
+        QCOMPARE(Form1->size(), QSize(830, 61));
+        QCOMPARE(Form1->pos(), QPoint(141, 106));
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("データ設定"));
+        QCOMPARE(Form2->pos(), QPoint(206, 152));
+        QVERIFY(!Form2->cEmail->isVisibleTo(Form2));
+        QVERIFY(!Form1->Edit1->isVisibleTo(Form1));
+        QCOMPARE(Form1->ComboBox->currentText(), QString());
+        // The "＠" between "Email" and "ﾌﾟﾛﾊﾞｲﾀﾞ" is covered by neither.
+        const QRect at(Form1->Label3->mapTo(Form1, QPoint(0, 0)), Form1->Label3->size());
+        QVERIFY(!at.intersects(Form1->Button3->geometry()));
+        QVERIFY(!at.intersects(Form1->Button4->geometry()));
+
+        const std::tuple<QWidget*, const char*, int> fonts[] = {
+            {Form1->Button2, "ＭＳ Ｐゴシック", 12},   {Form1->Button17, "ＭＳ Ｐゴシック", 12},
+            {Form1->GroupBox3, "ＭＳ Ｐゴシック", 12}, {Form1->Button15, "ＭＳ ゴシック", 11},
+            {Form1->Button3, "ＭＳ ゴシック", 11},     {Form1->Label3, "ＭＳ Ｐゴシック", 11},
+            {Form2->zPostNum, "ＭＳ Ｐゴシック", 12},  {Form2->Button1, "ＭＳ Ｐゴシック", 12},
+        };
+        for (const auto& [w, family, px] : fonts) {
+            w->ensurePolished();
+            QCOMPARE(w->font().family(), QString::fromUtf8(family));
+            QCOMPARE(w->font().pixelSize(), px);
+            // A Japanese face stands in, never a Chinese one.
+            QVERIFY2(QFontInfo(w->font()).family().startsWith(QLatin1String("IPA")),
+                     qPrintable(QFontInfo(w->font()).family()));
+        }
+
+        const QImage icon = MainIconImage();
+        QCOMPARE(icon.size(), QSize(16, 16));
+        const QImage site = SiteButtonImage();
+        QCOMPARE(site.size(), QSize(23, 17));
+        for (const auto& [image, allowed] :
+             {std::pair{icon, QList<QRgb>{qRgb(255, 255, 0), qRgb(0, 0, 0)}},
+              std::pair{site,
+                        QList<QRgb>{qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(255, 0, 0)}}})
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    QVERIFY(allowed.contains(image.pixel(x, y)));
+        QCOMPARE(icon.pixel(0, 0), qRgb(255, 255, 0));
+        const QImage glyph = SiteButtonGlyph();
+        QCOMPARE(qAlpha(glyph.pixel(0, 16)), 0);
+        QCOMPARE(glyph.pixel(0, 4), qRgb(255, 255, 0)); // the shaft starts at the left edge
+        QCOMPARE(Form1->SpeedButton1->accessibleName(), QStringLiteral("サイトを開く"));
+        QVERIFY(!Form1->SpeedButton1->isCheckable());
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app;
+    Application = &app;
+    app.Initialize();
+    app.SetMessageBoxHook([](const QString& text, const QString& caption, int flags) {
+        g_messages.push_back({text, caption, flags});
+        return 1;
+    });
+    TestWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windows.moc"
