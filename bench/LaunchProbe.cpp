@@ -56,6 +56,12 @@ std::string Title(Display* d, Window w) {
     return title;
 }
 
+// Qt adds " — <display name>" to the titles it gives the window manager when the
+// application has a display name; the window's own title is the part before it.
+bool TitleMatches(const std::string& title, const std::string& name) {
+    return title == name || title.rfind(name + " \u2014 ", 0) == 0;
+}
+
 long StatusKb(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -157,7 +163,7 @@ int main(int argc, char** argv) {
             XEvent ev;
             XNextEvent(d, &ev);
             if (ev.type == MapNotify && !ev.xmap.override_redirect &&
-                Title(d, ev.xmap.window) == name) {
+                TitleMatches(Title(d, ev.xmap.window), name)) {
                 mapped = now;
                 window = ev.xmap.window;
             }

@@ -42,16 +42,19 @@ done
 [[ -s $work/display ]] || { echo "startup.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$work/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # One run: a fresh folder with the binary copied into it; prints "map_ms hwm_kb".
-run_once() { # BINARY NAME TITLE
-  local dir="$work/run" out
+run_once() { # BINARY NAME TITLE [ARGS...]
+  local dir="$work/run" out bin=$1 name=$2 title=$3
+  shift 3
   rm -rf "$dir"
   mkdir "$dir"
-  cp "$1" "$dir/$2"
+  cp "$bin" "$dir/$name"
   "$sample" "$dir" 100
-  out=$(cd "$dir" && "$probe" --name "$3" --idle-ms 1000 -- "$dir/$2")
-  if [[ $2 == mizuka && $out != *"width=830 height=61"* ]]; then
+  out=$(cd "$dir" && "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
+  if [[ $name == mizuka && $out != *"width=830 height=61"* ]]; then
     echo "startup.sh: unexpected main bar geometry: $out" >&2
   fi
   sed -E 's/.*map_ms=([0-9.]+) hwm_kb=([0-9]+).*/\1 \2/' <<<"$out"
@@ -59,27 +62,38 @@ run_once() { # BINARY NAME TITLE
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One warm-up run of each (page cache, font cache), not counted.
+# One warm-up run of each (page cache, font cache), not counted. The floor with one
+# label of Japanese text is measured too, to tell the toolkit's font cost from Mizuka's.
 run_once "$floor" mizuka_floor "Mizuka floor" >/dev/null
+run_once "$floor" mizuka_floor "Mizuka floor" --text >/dev/null
 run_once "$mizuka" mizuka "Mizuka!" >/dev/null
 
 : >"$work/floor.txt"
+: >"$work/text.txt"
 : >"$work/mizuka.txt"
 for ((i = 1; i <= runs; i++)); do
   run_once "$floor" mizuka_floor "Mizuka floor" >>"$work/floor.txt"
   run_once "$mizuka" mizuka "Mizuka!" >>"$work/mizuka.txt"
+  run_once "$floor" mizuka_floor "Mizuka floor" --text >>"$work/text.txt"
 done
 
 f_ms=$(cut -d' ' -f1 "$work/floor.txt" | median)
 m_ms=$(cut -d' ' -f1 "$work/mizuka.txt" | median)
+t_ms=$(cut -d' ' -f1 "$work/text.txt" | median)
 f_kb=$(cut -d' ' -f2 "$work/floor.txt" | median)
 m_kb=$(cut -d' ' -f2 "$work/mizuka.txt" | median)
+t_kb=$(cut -d' ' -f2 "$work/text.txt" | median)
 
-awk -v runs="$runs" -v fms="$f_ms" -v mms="$m_ms" -v fkb="$f_kb" -v mkb="$m_kb" 'BEGIN {
+awk -v runs="$runs" -v fms="$f_ms" -v mms="$m_ms" -v tms="$t_ms" \
+  -v fkb="$f_kb" -v mkb="$m_kb" -v tkb="$t_kb" 'BEGIN {
   printf "\nWhole program: medians of %d runs each, ratio = mizuka / floor\n", runs
-  printf "%-28s %12s %12s %8s  %s\n", "measure", "mizuka", "floor", "ratio", "target"
+  printf "%-27s %10s %10s %7s  %-14s %10s %7s\n", "measure", "mizuka", "floor", "ratio", "target",
+    "text floor", "ratio"
   r = mms / fms
-  printf "%-28s %9.1f ms %9.1f ms %8.2f  <= 1.15  %s\n", "start-up to window mapped", mms, fms, r, (r <= 1.15 ? "met" : "MISSED")
+  printf "%-27s %7.1f ms %7.1f ms %7.2f  <= 1.15 %-6s %7.1f ms %7.2f\n", "start-up to window mapped",
+    mms, fms, r, (r <= 1.15 ? "met" : "MISSED"), tms, mms / tms
   r = mkb / fkb
-  printf "%-28s %9.0f kB %9.0f kB %8.2f  <= 1.15  %s\n", "peak memory (VmHWM)", mkb, fkb, r, (r <= 1.15 ? "met" : "MISSED")
+  printf "%-27s %7.0f kB %7.0f kB %7.2f  <= 1.15 %-6s %7.0f kB %7.2f\n", "peak memory (VmHWM)",
+    mkb, fkb, r, (r <= 1.15 ? "met" : "MISSED"), tkb, mkb / tkb
+  print "(text floor: the floor window with one label of Japanese text; for information)"
 }'
