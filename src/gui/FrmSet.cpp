@@ -23,6 +23,7 @@ TForm2::TForm2(TApplication*) {
     setupUi(this);
     move(206, 152);
     WidenLabelsToText(this);
+    PageControl1->setFocus(); // the first control in tab order has the focus when shown
     auto* letters = new TLetterKeys(this);
     letters->Bind(Qt::Key_S, Button1);
     letters->Bind(Qt::Key_C, Button2);
