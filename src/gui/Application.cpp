@@ -58,7 +58,6 @@ void TApplication::Initialize() {
     // Closing the settings window must not end the program; only the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("mizuka"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Mizuka"));
     QGuiApplication::setDesktopFileName(QStringLiteral("jp.mizuka.Mizuka"));
     RegisterFontSubstitutes();
     QApplication::setWindowIcon(MainIcon());
