@@ -34,53 +34,52 @@ std::string ReadStringFrom(std::string_view text, std::string_view section, std:
     return std::string(defaultValue);
 }
 
-// Set of the names listed so far, compared with SameTextAscii: open addressing over
-// indices into the list, with the hash kept to skip most comparisons.
-class NameSet {
-public:
-    explicit NameSet(const std::vector<std::string>& names) : names_(names) {}
-
-    // True when `name` is not in the set; then the caller appends it to the list.
-    bool IsNew(std::string_view name) {
-        if ((names_.size() + 1) * 2 > slots_.size()) Grow();
-        const auto h = static_cast<std::uint32_t>(FoldedHash(name));
-        std::size_t i = h & mask_;
-        for (; slots_[i].index != Empty; i = (i + 1) & mask_)
-            if (slots_[i].hash == h && SameTextAscii(names_[slots_[i].index], name)) return false;
-        slots_[i] = {h, static_cast<std::uint32_t>(names_.size())};
-        return true;
-    }
-
-private:
-    static constexpr std::uint32_t Empty = 0xFFFFFFFF;
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t index = Empty;
-    };
-    void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
-        mask_ = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.index == Empty) continue;
-            std::size_t i = s.hash & mask_;
-            while (slots_[i].index != Empty)
-                i = (i + 1) & mask_;
-            slots_[i] = s;
-        }
-    }
-    const std::vector<std::string>& names_;
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-};
-
+// Lists the names of all section lines, the first of names equal under SameTextAscii
+// only. The names are gathered first and de-duplicated in a second pass over an open
+// addressing table sized once, prefetching slots ahead so that a file of many sections
+// does not wait on a cache miss per name.
 void ReadSectionsFrom(std::string_view text, std::vector<std::string>& sections) {
     sections.clear();
-    NameSet seen(sections);
+    struct Entry {
+        std::string_view name;
+        std::uint32_t hash;
+    };
+    std::vector<Entry> all;
     ForEachSection(text, [&](std::string_view name, std::size_t) {
-        if (seen.IsNew(name)) sections.emplace_back(name);
+        all.push_back({name, static_cast<std::uint32_t>(FoldedHash(name))});
         return true;
     });
+    if (all.empty()) return;
+
+    constexpr std::uint32_t Empty = 0xFFFFFFFF;
+    std::size_t size = 16;
+    while (size < all.size() * 2)
+        size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, Empty); // index into `all`
+    std::vector<bool> unique(all.size(), false);
+    std::size_t uniqueCount = 0;
+    constexpr std::size_t Ahead = 16;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + Ahead < all.size()) __builtin_prefetch(&slots[all[i + Ahead].hash & mask], 1);
+        const Entry& e = all[i];
+        std::size_t s = e.hash & mask;
+        bool seen = false;
+        for (; slots[s] != Empty; s = (s + 1) & mask) {
+            const Entry& o = all[slots[s]];
+            if (o.hash == e.hash && SameTextAscii(o.name, e.name)) {
+                seen = true;
+                break;
+            }
+        }
+        if (seen) continue;
+        slots[s] = static_cast<std::uint32_t>(i);
+        unique[i] = true;
+        ++uniqueCount;
+    }
+    sections.reserve(uniqueCount);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (unique[i]) sections.emplace_back(all[i].name);
 }
 
 } // namespace
@@ -98,6 +97,29 @@ std::string TIniSnapshot::ReadString(std::string_view section, std::string_view 
 
 void TIniSnapshot::ReadSections(std::vector<std::string>& sections) const {
     ReadSectionsFrom(bytes_, sections);
+}
+
+std::string TIniSnapshot::FirstSection(const std::function<bool(std::string_view)>& match) const {
+    std::vector<std::string_view> earlier;
+    std::string found;
+    ForEachSection(bytes_, [&](std::string_view name, std::size_t) {
+        // A later duplicate is not listed; the check is needed only for a match.
+        if (match(name)) {
+            bool duplicate = false;
+            for (std::string_view e : earlier)
+                if (SameTextAscii(e, name)) {
+                    duplicate = true;
+                    break;
+                }
+            if (!duplicate) {
+                found.assign(name);
+                return false;
+            }
+        }
+        earlier.push_back(name);
+        return true;
+    });
+    return found;
 }
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}

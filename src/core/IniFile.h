@@ -12,6 +12,7 @@
 // change are touched; a new key goes after the last key of its section, a new section at
 // the end, as "key=value" with CR LF.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ public:
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     void ReadSections(std::vector<std::string>& sections) const;
+    // The first name of the ReadSections list for which `match` is true, or empty text;
+    // the same result as testing that list in order, without building it.
+    std::string FirstSection(const std::function<bool(std::string_view)>& match) const;
 
 private:
     std::string bytes_;

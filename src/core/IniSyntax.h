@@ -104,10 +104,12 @@ template <class F> void ForEachSection(std::string_view text, F&& f) {
             --q;
         if (q > begin && q[-1] != '\n' && q[-1] != '\r') continue;
         const char* c = p;
-        while (c < end && *c != ']' && *c != '\n' && *c != '\r') {
-            const bool lead = IsLeadByte(static_cast<unsigned char>(*c));
-            ++c;
-            if (lead && c < end && *c != '\n' && *c != '\r') ++c;
+        while (c < end) {
+            const auto ch = static_cast<unsigned char>(*c);
+            if (ch == ']' || ch == '\n' || ch == '\r') break;
+            // Step over a whole character; a lead byte never swallows a line end.
+            const bool pair = IsLeadByte(ch) && c + 1 < end && c[1] != '\n' && c[1] != '\r';
+            c += 1 + pair;
         }
         if (c == end || *c != ']') {
             p = c;

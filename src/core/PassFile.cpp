@@ -35,11 +35,10 @@ bool passFile::readSites(std::vector<std::string>& sites) {
 
 std::string passFile::findSite(std::string_view text) {
     if (!isOpen) return {};
-    std::vector<std::string> names;
-    iniFile->ReadSections(names);
-    for (const std::string& name : names)
-        if (AnsiPos(name, text) != 0) return name;
-    return {};
+    // The first listed name that occurs in the text, read afresh each call.
+    return TIniSnapshot::Load(iniFile->FileName()).FirstSection([text](std::string_view name) {
+        return AnsiPos(name, text) != 0;
+    });
 }
 
 std::string passFile::readId(std::string_view section) {

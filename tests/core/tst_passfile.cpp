@@ -133,6 +133,11 @@ void TestPassFile::findSite_data() {
     QTest::newRow("empty text") << QByteArray("[a]\n") << QByteArray() << QByteArray();
     QTest::newRow("empty section name skipped")
         << QByteArray("[]\n[a]\n") << QByteArray("a") << QByteArray("a");
+    // Only the first of names equal but for letter case is listed, so only it is found.
+    QTest::newRow("later duplicate not found")
+        << QByteArray("[Mail]\n[mail]\n") << QByteArray("mail") << QByteArray();
+    QTest::newRow("first of duplicates found")
+        << QByteArray("[Mail]\n[mail]\n") << QByteArray("Mail") << QByteArray("Mail");
     QTest::newRow("no sections") << QByteArray("id=x\n") << QByteArray("id") << QByteArray();
 }
 
