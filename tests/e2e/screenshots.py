@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Takes the README's pictures of the running mizuka under Xvfb, with fictional sample
+data: the main bar after a lookup, and each page of the settings window.
+
+    screenshots.py MIZUKA_EXECUTABLE OUTPUT_FOLDER
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import journeys as j  # noqa: E402
+import xharness as xh  # noqa: E402
+
+PAGES = ["settings-1-zenkaku", "settings-2-furigana", "settings-3-katakana",
+         "settings-4-renraku", "settings-5-kaisha"]
+
+
+def pixels(s, window):
+    return s.run(["import", "-window", str(window), "ppm:-"]).stdout
+
+
+def shoot(s, window, out, previous=None):
+    """Saves the window once its picture has changed from `previous` and holds still."""
+    shots = [previous]
+
+    def settled():
+        shots.append(pixels(s, window))
+        return shots[-1] != previous and shots[-1] == shots[-2]
+    xh.poll(f"the picture for {out} to settle", settled, interval=0.05)
+    # No time stamps in the file, so an unchanged picture gives an unchanged file.
+    subprocess.run(["convert", "ppm:-", "-strip", "-define", "png:exclude-chunks=date,time",
+                    out], input=shots[-1], check=True)
+    print("wrote", out)
+    return shots[-1]
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    exe, folder = argv[1], argv[2]
+    os.makedirs(folder, exist_ok=True)
+    with xh.Session(exe, "screenshots") as s:
+        j.cp932_file(s.path("mizuka.INI"), j.ini_text(j.profile_sections()))
+        j.cp932_file(s.path("pass.txt"), j.ini_text(j.SITES))
+        main = j.start(s)
+        s.click(main, *j.MAIN["combo"])
+        s.focus(main)
+        j.paste_into_edit(s, "example.com")
+        s.key("Home")
+        s.click(main, *j.MAIN["Get!"])  # the focus goes to the button: no blinking caret
+        j.copy_after_key(s, main, "id", "hanako(1)")
+        s.click(main, *j.MAIN["Get!"])
+        shoot(s, main, os.path.join(folder, "main-bar.png"))
+
+        settings = j.open_settings(s, main)
+        last = None
+        # It opens on the last page; Ctrl+Tab goes round from the first. The focus stays
+        # on the row of tabs.
+        for name in PAGES:
+            s.key("ctrl+Tab")
+            last = shoot(s, settings, os.path.join(folder, name + ".png"), last)
+        j.close_main(s, main)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
