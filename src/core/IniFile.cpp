@@ -100,11 +100,20 @@ void TIniSnapshot::ReadSections(std::vector<std::string>& sections) const {
 }
 
 std::string TIniSnapshot::FirstSection(const std::function<bool(std::string_view)>& match) const {
+    // A later duplicate is not listed, so a match is checked against the earlier names.
+    // Matches are few; a file with many matching duplicates takes the list instead, which
+    // bounds the cost.
+    constexpr int MaxChecks = 8;
+    int checks = 0;
+    bool gaveUp = false;
     std::vector<std::string_view> earlier;
     std::string found;
     ForEachSection(bytes_, [&](std::string_view name, std::size_t) {
-        // A later duplicate is not listed; the check is needed only for a match.
         if (match(name)) {
+            if (++checks > MaxChecks) {
+                gaveUp = true;
+                return false;
+            }
             bool duplicate = false;
             for (std::string_view e : earlier)
                 if (SameTextAscii(e, name)) {
@@ -119,6 +128,12 @@ std::string TIniSnapshot::FirstSection(const std::function<bool(std::string_view
         earlier.push_back(name);
         return true;
     });
+    if (gaveUp) {
+        std::vector<std::string> names;
+        ReadSectionsFrom(bytes_, names);
+        for (std::string& n : names)
+            if (match(n)) return std::move(n);
+    }
     return found;
 }
 

@@ -93,6 +93,9 @@ template <class F> void ForEachSection(std::string_view text, F&& f) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin;
+    // The next "]" at or after the last search start; kept so that lines without one do
+    // not make the search quadratic.
+    const char* nextClose = begin;
     while (p < end) {
         const char* open = static_cast<const char*>(std::memchr(p, '[', end - p));
         if (!open) return;
@@ -103,18 +106,34 @@ template <class F> void ForEachSection(std::string_view text, F&& f) {
         while (q > begin && IsBlank(q[-1]))
             --q;
         if (q > begin && q[-1] != '\n' && q[-1] != '\r') continue;
-        const char* c = p;
-        while (c < end) {
-            const auto ch = static_cast<unsigned char>(*c);
-            if (ch == ']' || ch == '\n' || ch == '\r') break;
-            // Step over a whole character; a lead byte never swallows a line end.
-            const bool pair = IsLeadByte(ch) && c + 1 < end && c[1] != '\n' && c[1] != '\r';
-            c += 1 + pair;
+        // The closing "]" is the first one on a character boundary. A byte outside the lead
+        // range always ends a character, so a "]" is on a boundary exactly when an even
+        // number of lead-range bytes stands between it and the last such byte.
+        const char* c = nullptr;
+        for (const char* from = p;;) {
+            if (nextClose < from) {
+                nextClose = static_cast<const char*>(std::memchr(from, ']', end - from));
+                if (!nextClose) nextClose = end;
+            }
+            const char* close = nextClose != end ? nextClose : nullptr;
+            const char* limit = close ? close : end;
+            const char* lineEnd = from;
+            while (lineEnd < limit && *lineEnd != '\n' && *lineEnd != '\r')
+                ++lineEnd;
+            if (lineEnd < limit || !close) {
+                p = lineEnd; // not a section line
+                break;
+            }
+            const char* b = close;
+            while (b > p && IsLeadByte(static_cast<unsigned char>(b[-1])))
+                --b;
+            if ((close - b) % 2 == 0) {
+                c = close;
+                break;
+            }
+            from = close + 1;
         }
-        if (c == end || *c != ']') {
-            p = c;
-            continue;
-        }
+        if (!c) continue;
         p = c + 1;
         if (!f(Trim(std::string_view(open + 1, c - open - 1)), std::size_t(p - begin))) return;
     }

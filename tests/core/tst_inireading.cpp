@@ -152,6 +152,9 @@ void TestIniReading::readSections_data() {
     QTest::newRow("bracket as second byte")
         << QByteArray("[a]\n\x83[b]\nk=[c]\n") << QByteArray("a");
     QTest::newRow("lead byte before line end") << QByteArray("[a\x83\n]\n[b]\n") << QByteArray("b");
+    QTest::newRow("odd lead bytes before bracket")
+        << QByteArray("[\x83\x83\x83]x]\n[\x83\x83]\n") << QByteArray("\x83\x83\x83]x|\x83\x83");
+    QTest::newRow("lines without bracket") << QByteArray("[a\n[b\n[c]\n[d") << QByteArray("c");
     QTest::newRow("blank lines and tabs")
         << QByteArray("\r\n\t[a]\r\n\r\n [b] \r\n") << QByteArray("a|b");
 }

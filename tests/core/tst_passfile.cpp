@@ -23,6 +23,7 @@ private slots:
     void findSite_data();
     void findSite();
     void manySections();
+    void manyMatchingDuplicates();
     void readsAfresh();
 };
 
@@ -170,6 +171,20 @@ void TestPassFile::manySections() {
     QCOMPARE(sites.back(), last);
     QCOMPARE(pf.findSite("https://" + last + "/"), last);
     QCOMPARE(pf.readId(last), "u" + std::to_string(count - 1));
+}
+
+void TestPassFile::manyMatchingDuplicates() {
+    // Every "[A]" after "[a]" occurs in the text but is not listed; "[b]" at the end is.
+    QTemporaryDir dir;
+    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    std::string bytes = "[a]\n";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "[A]\n";
+    bytes += "[b]\n";
+    WriteFile(path, bytes);
+    passFile pf(path, "/nowhere/");
+    QCOMPARE(pf.findSite("Ab"), std::string("b"));
+    QCOMPARE(pf.findSite("A"), std::string());
 }
 
 void TestPassFile::readsAfresh() {
