@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         const QString file = folder + QLatin1Char('/') + QString::number(size) + ".png";
-        const QImage scaled = icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage scaled =
+            icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (!scaled.save(file, "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(file));
             return 1;
