@@ -1,0 +1,286 @@
+// A profile save that fails part-way, or cannot write at all, leaves the file exactly as
+// it was (bytes, mode, time) with no temporary file beside it, and throws the Exception
+// naming the file; transient conditions that a careful writer handles do not fail it.
+
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+
+#include "AtomicFile.h"
+#include "Exception.h"
+#include "FaultSupport.h"
+#include "Profile.h"
+
+using namespace mizuka;
+
+namespace {
+
+using Values = std::array<std::string, ProfileRowCount>;
+
+// " に書き込めません"
+const std::string CannotWrite =
+    "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+
+Values NewValues() {
+    Values v;
+    for (int row = 0; row < ProfileRowCount; ++row)
+        v[row] = "new value " + std::to_string(row);
+    v[0] = "\x83\x5C\x83\x5D"; // ソゾ
+    return v;
+}
+
+// A hand-edited profile: unknown lines, odd spacing and line ends that a save must keep.
+const std::string OldProfile = "; my data\r\n[\x91\x53\x8A\x70]\r\nPostn = 100-0001\n"
+                               "Extra=kept\r\n\r\n[Unknown]\r\nx=1\r\n";
+
+std::string Thrown(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(nothing thrown)";
+}
+
+// Installs a fault in the writer. `param` is the number of bytes written before a write
+// fault strikes.
+void InstallFault(const QString& kind, std::size_t param, std::size_t& left) {
+    auto& hooks = AtomicFileHooks();
+    left = param;
+    const auto failAfter = [&left](int err) {
+        return [&left, err](int fd, const void* p, size_t n) -> ssize_t {
+            if (left == 0) {
+                errno = err;
+                return -1;
+            }
+            n = std::min(n, left);
+            left -= n;
+            return ::write(fd, p, n);
+        };
+    };
+    if (kind == "ENOSPC")
+        hooks.write = failAfter(ENOSPC);
+    else if (kind == "EIO")
+        hooks.write = failAfter(EIO);
+    else if (kind == "EDQUOT")
+        hooks.write = failAfter(EDQUOT);
+    else if (kind == "write returns 0")
+        hooks.write = [&left](int fd, const void* p, size_t n) -> ssize_t {
+            if (left == 0) return 0;
+            n = std::min(n, left);
+            left -= n;
+            return ::write(fd, p, n);
+        };
+    else if (kind == "fsync EIO")
+        hooks.fsync = [](int) {
+            errno = EIO;
+            return -1;
+        };
+    else if (kind == "fsync ENOSPC")
+        hooks.fsync = [](int) {
+            errno = ENOSPC;
+            return -1;
+        };
+    else if (kind == "rename EXDEV" || kind == "rename EACCES")
+        hooks.rename = [kind](const char*, const char*) {
+            errno = kind.endsWith("EXDEV") ? EXDEV : EACCES;
+            return -1;
+        };
+    else
+        QFAIL("unknown fault");
+}
+
+bool NoTempFiles(const std::string& dir) {
+    const auto names = faults::List(dir);
+    return std::none_of(names.begin(), names.end(),
+                        [](const std::string& n) { return !n.empty() && n[0] == '.'; });
+}
+
+} // namespace
+
+class TestSaveFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AtomicFileHooks() = {}; }
+
+    // Faults injected into the writer, at several points of the file's bytes.
+    void injectedFault_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("after"); // bytes written before the fault; -1: the last byte
+        QTest::addColumn<bool>("fileExists");
+        for (const char* kind : {"ENOSPC", "EIO", "EDQUOT", "write returns 0"})
+            for (int after : {0, 1, 100, -1}) {
+                QTest::addRow("%s after %d bytes", kind, after) << kind << after << true;
+                if (after == 0) QTest::addRow("%s, new file", kind) << kind << after << false;
+            }
+        for (const char* kind : {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
+            QTest::addRow("%s", kind) << kind << 0 << true;
+            QTest::addRow("%s, new file", kind) << kind << 0 << false;
+        }
+    }
+
+    void injectedFault() {
+        QFETCH(QString, kind);
+        QFETCH(int, after);
+        QFETCH(bool, fileExists);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string path = faults::Path(dir, "mizuka.INI");
+        if (fileExists) {
+            faults::WriteFile(path, OldProfile);
+            ::chmod(path.c_str(), 0640);
+        }
+        const faults::FileState before = faults::FileState::Of(path);
+
+        // The size of the new file, for a fault at its last byte.
+        std::size_t full = 0;
+        {
+            QTemporaryDir probe;
+            const std::string p = faults::Path(probe, "mizuka.INI");
+            if (fileExists) faults::WriteFile(p, OldProfile);
+            SaveProfile(p, NewValues());
+            full = faults::ReadFile(p).size();
+        }
+        std::size_t left = 0;
+        InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left);
+        QCOMPARE(Thrown([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
+        AtomicFileHooks() = {};
+
+        QVERIFY(faults::FileState::Of(path) == before);
+        QVERIFY(NoTempFiles(folder));
+        QCOMPARE(faults::List(folder).size(), std::size_t(fileExists ? 1 : 0));
+        // The same save works once the fault is gone.
+        SaveProfile(path, NewValues());
+        QCOMPARE(LoadProfile(path, faults::Path(dir, "mizuka")).FullWidth.PostNum, NewValues()[0]);
+    }
+
+    // Interrupted and short writes are no failure: the save completes whole.
+    void transientConditions_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("EINTR before every write") << "eintr";
+        QTest::newRow("one byte per write") << "short";
+    }
+
+    void transientConditions() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const std::string path = faults::Path(dir, "mizuka.INI");
+        faults::WriteFile(path, OldProfile);
+        bool interrupt = true;
+        AtomicFileHooks().write = [&](int fd, const void* p, size_t n) -> ssize_t {
+            if (kind == "eintr") {
+                interrupt = !interrupt;
+                if (!interrupt) {
+                    errno = EINTR;
+                    return -1;
+                }
+                return ::write(fd, p, n);
+            }
+            return ::write(fd, p, 1);
+        };
+        SaveProfile(path, NewValues());
+        AtomicFileHooks() = {};
+        const std::string written = faults::ReadFile(path);
+        QTemporaryDir plain;
+        const std::string ref = faults::Path(plain, "mizuka.INI");
+        faults::WriteFile(ref, OldProfile);
+        SaveProfile(ref, NewValues());
+        QCOMPARE(written, faults::ReadFile(ref));
+        QVERIFY(NoTempFiles(dir.path().toStdString()));
+    }
+
+    // Files and folders that cannot be written: made unwritable for real, also for root
+    // where the file system allows it.
+    void unwritable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only file") << "ro-file";
+        QTest::newRow("immutable file") << "immutable-file";
+        QTest::newRow("read-only folder, file present") << "ro-folder";
+        QTest::newRow("read-only folder, no file") << "ro-folder-new";
+        QTest::newRow("missing folder") << "missing";
+        QTest::newRow("a file where the folder should be") << "file-as-folder";
+        QTest::newRow("a folder at the path") << "folder";
+    }
+
+    void unwritable() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const std::string d = dir.path().toStdString();
+        std::string path = d + "/mizuka.INI";
+        std::string lockedDir;
+        bool immutable = false;
+        if (kind == "ro-file") {
+            faults::WriteFile(path, OldProfile);
+            ::chmod(path.c_str(), 0444);
+        } else if (kind == "immutable-file") {
+            faults::WriteFile(path, OldProfile);
+            if (!faults::SetImmutable(path, true))
+                QSKIP("this file system does not let the test make a file immutable");
+        } else if (kind.startsWith("ro-folder")) {
+            lockedDir = d + "/locked";
+            QVERIFY(::mkdir(lockedDir.c_str(), 0755) == 0);
+            path = lockedDir + "/mizuka.INI";
+            if (kind == "ro-folder") faults::WriteFile(path, OldProfile);
+            if (!faults::MakeUnwritableFolder(lockedDir, immutable))
+                QSKIP("running as root on a file system without the immutable attribute: a "
+                      "read-only folder cannot be made here (the injected faults cover the "
+                      "failing write)");
+        } else if (kind == "missing") {
+            path = d + "/no/such/folder/mizuka.INI";
+        } else if (kind == "file-as-folder") {
+            faults::WriteFile(d + "/plain", "x");
+            path = d + "/plain/mizuka.INI";
+        } else {
+            QVERIFY(::mkdir(path.c_str(), 0755) == 0);
+        }
+        const faults::FileState before = faults::FileState::Of(path);
+        const std::string message = Thrown([&] { SaveProfile(path, NewValues()); });
+        const faults::FileState after = faults::FileState::Of(path);
+        const auto lockedList =
+            lockedDir.empty() ? std::vector<std::string>{} : faults::List(lockedDir);
+        if (kind == "immutable-file") faults::SetImmutable(path, false);
+        if (!lockedDir.empty()) faults::RestoreFolder(lockedDir, immutable);
+
+        QCOMPARE(message, path + CannotWrite);
+        QVERIFY(after == before);
+        QVERIFY(NoTempFiles(d));
+        if (!lockedDir.empty())
+            QCOMPARE(lockedList.size(), std::size_t(kind == "ro-folder" ? 1 : 0));
+        QVERIFY(!faults::FileState::Of(d + "/no").exists);
+        if (kind == "file-as-folder") QCOMPARE(faults::ReadFile(d + "/plain"), std::string("x"));
+    }
+
+    // A save keeps the file's permission bits and a symlink to it, and replaces the file
+    // the link points to, in the link target's folder.
+    void keepsModeAndSymlink() {
+        QTemporaryDir dir;
+        const std::string d = dir.path().toStdString();
+        QVERIFY(::mkdir((d + "/data").c_str(), 0755) == 0);
+        QVERIFY(::mkdir((d + "/bin").c_str(), 0755) == 0);
+        faults::WriteFile(d + "/data/profile.ini", OldProfile);
+        ::chmod((d + "/data/profile.ini").c_str(), 0600);
+        QVERIFY(::symlink("../data/profile.ini", (d + "/bin/mizuka.INI").c_str()) == 0);
+
+        SaveProfile(d + "/bin/mizuka.INI", NewValues());
+
+        struct stat st {};
+        QVERIFY(::lstat((d + "/bin/mizuka.INI").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+        QVERIFY(::stat((d + "/data/profile.ini").c_str(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        const std::string saved = faults::ReadFile(d + "/data/profile.ini");
+        QVERIFY(saved.rfind("; my data\r\n", 0) == 0);
+        QVERIFY(saved.find("\r\n[Unknown]\r\nx=1\r\n") != std::string::npos);
+        QCOMPARE(LoadProfile(d + "/bin/mizuka.INI", d + "/bin/mizuka").FullWidth.PostNum,
+                 NewValues()[0]);
+        QCOMPARE(faults::List(d + "/bin").size(), std::size_t(1));
+        QCOMPARE(faults::List(d + "/data").size(), std::size_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveFailures)
+#include "tst_savefailures.moc"
