@@ -3,8 +3,11 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+#include "AnsiStrings.h"
 #include "CoreTestSupport.h"
 #include "IniFile.h"
+#include "IniSyntax.h"
+#include <random>
 
 using namespace mizuka;
 using coretest::Bytes;
@@ -21,6 +24,7 @@ private slots:
     void readString();
     void readSections_data();
     void readSections();
+    void sectionScanAgreesWithLines();
     void notAFile();
     void unreadableFile();
     void readsCurrentContent();
@@ -171,6 +175,32 @@ void TestIniReading::readSections() {
     for (const auto& s : list)
         got << Qb(s);
     QCOMPARE(got.join('|'), names);
+}
+
+// The fast section scan must find exactly the section lines that the line-by-line rules
+// (used by the writer) find, on any bytes.
+void TestIniReading::sectionScanAgreesWithLines() {
+    static const char alphabet[] = {'[', ']', '\n',   '\r',   ' ',    '\t',   'a', 'A',
+                                    '=', ';', '\x83', '\x81', '\xE0', '\x5C', '\0'};
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(std::uniform_int_distribution<int>(0, 60)(rng), ' ');
+        for (char& c : text)
+            c = alphabet[rng() % sizeof alphabet];
+        std::vector<std::string> expected;
+        ini::LineReader reader(text);
+        std::string_view line, term, name;
+        while (reader.Next(line, term)) {
+            if (!ini::SectionName(line, name)) continue;
+            bool seen = false;
+            for (const auto& e : expected)
+                seen = seen || SameTextAscii(e, name);
+            if (!seen) expected.emplace_back(name);
+        }
+        std::vector<std::string> got;
+        TIniSnapshot(text).ReadSections(got);
+        QVERIFY2(got == expected, Qb(text).toHex().constData());
+    }
 }
 
 void TestIniReading::notAFile() {
