@@ -1,0 +1,147 @@
+// The application object: the standard error box, the main-window rule, and a first
+// start without any file.
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "Exception.h"
+#include "FrmMizuka.h"
+#include "FrmSet.h"
+#include "Profile.h"
+
+using namespace mizuka;
+
+namespace {
+
+std::string Cp932(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return Utf8ToCp932(std::string_view(utf8.constData(), utf8.size())).bytes;
+}
+
+QString Utf8(const std::string& cp932) { return QString::fromStdString(Cp932ToUtf8(cp932)); }
+
+// Reads the next modal message box once it is up, then presses its OK button.
+struct BoxReader {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool seen = false;
+
+    void arm() {
+        QTimer::singleShot(0, [this] { poll(); });
+    }
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, [this] { poll(); });
+            return;
+        }
+        seen = true;
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    }
+};
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+
+    TApplication app_;
+
+private slots:
+    void initTestCase() {
+        Application = &app_;
+        app_.Initialize();
+    }
+
+    void showExceptionAddsAFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Japanese text ends after '.'")
+            << "/home/u/mizuka.INI に書き込めません" << "/home/u/mizuka.INI に書き込めません.";
+        QTest::newRow("already ends with '.'") << "Disk full." << "Disk full.";
+        QTest::newRow("ends with '!' (sorts before '.')") << "Stop!" << "Stop!";
+        QTest::newRow("ends with a letter") << "Cannot write" << "Cannot write.";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void showExceptionAddsAFullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        BoxReader reader;
+        reader.arm();
+        app_.ShowException(Exception(Cp932(message)));
+        QVERIFY(reader.seen);
+        QCOMPARE(reader.text, shown);
+        QCOMPARE(reader.title, app_.Title());
+        QCOMPARE(reader.icon, QMessageBox::Critical);
+        QCOMPARE(reader.buttons, 1);
+    }
+
+    void titleIsTheExecutableName() {
+        app_.SetExeNameForTesting("/opt/tools/Mizuka.bin");
+        QCOMPARE(app_.Title(), QStringLiteral("Mizuka"));
+        app_.SetExeNameForTesting("/opt/tools/mizuka");
+        QCOMPARE(app_.Title(), QStringLiteral("mizuka"));
+        app_.SetExeNameForTesting({});
+    }
+
+    void messageBoxHasNoIconAndOneButton() {
+        BoxReader reader;
+        reader.arm();
+        QCOMPARE(app_.MessageBox(Cp932(QStringLiteral("ごめん []は\n見つかりませんでしたわ")),
+                                 Cp932(QStringLiteral("確認")), MB_OK),
+                 1);
+        QVERIFY(reader.seen);
+        QCOMPARE(reader.text, QStringLiteral("ごめん []は\n見つかりませんでしたわ"));
+        QCOMPARE(reader.title, QStringLiteral("確認"));
+        QCOMPARE(reader.icon, QMessageBox::NoIcon);
+        QCOMPARE(reader.buttons, 1);
+    }
+
+    // No profile and no password file: every edit shows its default, the site list is
+    // empty, and neither starting nor ending creates a file.
+    void firstStartReadsDefaultsAndWritesNothing() {
+        QTemporaryDir dir;
+        app_.SetExeNameForTesting(dir.filePath(QStringLiteral("mizuka")).toStdString());
+        {
+            TForm1 form1(&app_);
+            Form1 = &form1;
+            TForm2 form2(&app_);
+            Form2 = &form2;
+            QCOMPARE(form1.InputMode(), 1);
+            QCOMPARE(form1.ComboBox->count(), 0);
+            QCOMPARE(form1.ComboBox->currentText(), QString());
+            QVERIFY(!form2.isVisible());
+            const auto& table = ProfileTable();
+            for (int row = 0; row < ProfileRowCount; ++row) {
+                auto* edit = form2.findChild<QLineEdit*>(QString::fromLatin1(table[row].edit));
+                QVERIFY2(edit, table[row].edit);
+                QCOMPARE(edit->text(), Utf8(table[row].defaultValue));
+            }
+            QCOMPARE(form2.zJyusho->text(), QStringLiteral("都道府県区／市町マンション"));
+            QCOMPARE(form2.zFullnam->text(), QStringLiteral("姓名名前"));
+            QCOMPARE(form2.cEmail->text(), QStringLiteral("E-mail1@E-mail2"));
+            QCOMPARE(form2.cPfile->text(), QStringLiteral("Pfile"));
+            Form2 = nullptr;
+            Form1 = nullptr;
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        app_.SetExeNameForTesting({});
+    }
+};
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"
