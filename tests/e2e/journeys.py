@@ -213,7 +213,7 @@ def check(cond, message):
 def first_start(s):
     """First start with no files: the main bar appears; nothing is written."""
     main = start(s)
-    check(s.title(main).startswith("Mizuka!"), f"title {s.title(main)!r}")
+    check(s.title(main) == "Mizuka!", f"main bar titled {s.title(main)!r}")
     check(s.geometry(main) == (141, 106, 830, 61), f"main bar at {s.geometry(main)}")
     check('"mizuka"' in s.prop(main, "WM_CLASS").lower(), s.prop(main, "WM_CLASS"))
     check("Icon (16 x 16)" in s.prop(main, "_NET_WM_ICON"), "the main bar has no 16 x 16 icon")
@@ -221,6 +221,7 @@ def first_start(s):
     copy(s, main, "〒", "郵便番号")
     copy(s, main, "Email(E)", "E-mail1@E-mail2")
     settings = open_settings(s, main)
+    check(s.title(settings) == "データ設定", f"settings window titled {s.title(settings)!r}")
     check(s.geometry(settings)[:2] == (206, 152), f"settings window at {s.geometry(settings)}")
     close_main(s, main)
     check(s.files() == ["mizuka"], f"files after the first run: {s.files()}")
@@ -334,7 +335,7 @@ def lookup_and_copy(s):
     s.type("nowhere.invalid")
     s.key("alt+g")
     box = message_box(s, [main])
-    check(s.title(box).startswith("確認"), f"not-found box titled {s.title(box)!r}")
+    check(s.title(box) == "確認", f"not-found box titled {s.title(box)!r}")
     s.key("Return")
     s.gone(box)
     copy(s, main, "id", "only-id")
@@ -384,7 +385,8 @@ def failing_save(s):
     enter(s, "変更した会社")
     s.key("alt+s")
     box = message_box(s, [main, settings])
-    check(s.title(box).startswith("mizuka"), f"error box ({reason}) titled {s.title(box)!r}")
+    # The standard error box is captioned with the application's title.
+    check(s.title(box) == "mizuka", f"error box ({reason}) titled {s.title(box)!r}")
     s.key("Return")
     s.gone(box)
     # The program carries on: the typed text is still there and is copied.
