@@ -47,10 +47,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # One run: a fresh folder with the binary copied into it; prints "map_ms hwm_kb".
 run_once() { # BINARY NAME TITLE [ARGS...]
-  local dir="$work/run" out bin=$1 name=$2 title=$3
+  local dir out bin=$1 name=$2 title=$3
   shift 3
-  rm -rf "$dir"
-  mkdir "$dir"
+  dir=$(mktemp -d "$work/run-XXXXXX")
   cp "$bin" "$dir/$name"
   "$sample" "$dir" 100
   out=$(cd "$dir" && "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
@@ -58,6 +57,7 @@ run_once() { # BINARY NAME TITLE [ARGS...]
     echo "startup.sh: unexpected main bar geometry: $out" >&2
   fi
   sed -E 's/.*map_ms=([0-9.]+) hwm_kb=([0-9]+).*/\1 \2/' <<<"$out"
+  rm -rf "$dir"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
