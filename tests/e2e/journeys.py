@@ -412,9 +412,26 @@ def close_with_settings_open(s):
     check(s.files() == ["mizuka", "mizuka.INI"], f"files: {s.files()}")
 
 
+def scaled_twice(s):
+    """On a screen scaled by 2 the main bar grows as a whole: the window doubles and each
+    button sits at twice its place."""
+    cp932_file(s.path("mizuka.INI"), ini_text(profile_sections()))
+    s.start(env={"QT_SCALE_FACTOR": "2"})
+    main = s.window("^Mizuka!")
+    check(s.geometry(main) == (282, 212, 1660, 122), f"scaled main bar at {s.geometry(main)}")
+    for button in ["都道府県", "ﾌﾟﾛﾊﾞｲﾀﾞ", "E-mail"]:
+        x, y = MAIN[button]
+        s.click(main, 2 * x, 2 * y)
+        s.wait_clipboard(expected(1, button), f"the copy of {button} at scale 2")
+    close_main(s, main)
+
+
+scaled_twice.screen = "1920x1080"  # room for the doubled bar at its doubled place
+
+
 JOURNEYS = {f.__name__: f for f in [first_start, type_save_restart_copy, windows_files,
                                     lookup_and_copy, open_site, failing_save,
-                                    close_with_settings_open]}
+                                    close_with_settings_open, scaled_twice]}
 
 
 def main(argv):
@@ -428,9 +445,10 @@ def main(argv):
     failed = 0
     for name in names:
         began = time.monotonic()
-        with xh.Session(exe, name) as s:
+        journey = JOURNEYS[name]
+        with xh.Session(exe, name, getattr(journey, "screen", "1280x800")) as s:
             try:
-                JOURNEYS[name](s)
+                journey(s)
                 print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
             except Failure as e:
                 failed += 1
