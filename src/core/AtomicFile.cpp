@@ -63,7 +63,7 @@ AtomicFileHookSet& AtomicFileHooks() {
 
 std::string CannotWriteMessage(std::string_view path) {
     // " に書き込めません"
-    return std::string(path) +
+    return SystemFromNative(path) +
            "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
 }
 

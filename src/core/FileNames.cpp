@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include "CodePage.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,28 @@ std::string ExecutablePath() {
         if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), n);
         buf.resize(buf.size() * 2);
     }
+}
+
+namespace {
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+} // namespace
+
+std::string NativeFromSystem(std::string_view cp932Path) {
+    if (IsAscii(cp932Path)) return std::string(cp932Path);
+    std::string utf8 = Cp932ToUtf8(cp932Path);
+    // Bytes that do not decode come back as U+FFFD, which no code-page-932 text holds.
+    if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return std::string(cp932Path);
+    return utf8;
+}
+
+std::string SystemFromNative(std::string_view nativePath) {
+    if (IsAscii(nativePath)) return std::string(nativePath);
+    EncodeResult r = Utf8ToCp932(nativePath);
+    return r.ok ? std::move(r.bytes) : std::string(nativePath);
 }
 
 } // namespace mizuka

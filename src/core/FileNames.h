@@ -18,7 +18,15 @@ std::string ExtractFilePath(std::string_view path);
 // True when a regular file (or a link to one) exists at `path`; a folder is not a file.
 bool FileExists(const std::string& path);
 
-// Full path of the running executable.
+// Full path of the running executable, in the file system's own encoding (UTF-8).
 std::string ExecutablePath();
+
+// The system's text is code page 932, while Linux file names are UTF-8. A path typed or
+// stored as text (the password-file path) is converted before the file system sees it,
+// and a path from the file system (the executable's folder) before it becomes text.
+// When a path cannot be converted (bytes that are not code page 932, or a character
+// that the code page cannot hold), its bytes are passed on unchanged.
+std::string NativeFromSystem(std::string_view cp932Path);
+std::string SystemFromNative(std::string_view nativePath);
 
 } // namespace mizuka

@@ -21,7 +21,8 @@ passFile::passFile(const std::string& path, const std::string& baseDir) : baseDi
 passFile::~passFile() = default;
 
 int passFile::open(const std::string& path) {
-    const std::string resolved = ResolvePassFilePath(path, baseDir_);
+    // The path is text of the profile; the file system wants its own encoding.
+    const std::string resolved = ResolvePassFilePath(NativeFromSystem(path), baseDir_);
     if (!FileExists(resolved)) return 512;
     iniFile = std::make_unique<TIniFile>(resolved);
     return 0;

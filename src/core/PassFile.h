@@ -40,8 +40,8 @@ private:
     std::string baseDir_;
 };
 
-// Resolves a password-file path: empty means "password.dat"; a path without a folder
-// is taken relative to `baseDir`.
+// Resolves a password-file path (in the file system's encoding): empty means
+// "password.dat"; a path without a folder is taken relative to `baseDir`.
 std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir);
 
 } // namespace mizuka

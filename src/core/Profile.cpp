@@ -114,7 +114,7 @@ Profile LoadProfile(const std::string& iniFileName, std::string_view exeName) {
             const ProfileRow& r = Table[row];
             ProfileValue(p, row) = ini.ReadString(r.section, r.key, r.defaultValue);
             if (row == PfileRow && p.FContact.Pfile.empty())
-                p.FContact.Pfile = ExtractFilePath(exeName) + "password.dat";
+                p.FContact.Pfile = SystemFromNative(ExtractFilePath(exeName)) + "password.dat";
         }
     };
     readRows(0);  // 全角

@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
-#include "AnsiStrings.h"
 #include "Exception.h"
 #include "FileNames.h"
 #include "Fonts.h"
@@ -114,13 +115,8 @@ std::string TApplication::ExeName() const {
 }
 
 QString TApplication::Title() const {
-    const std::string exe = ExeName();
-    const int slash = LastDelimiter("/", exe);
-    std::string name = exe.substr(static_cast<std::size_t>(slash));
-    const int dot = LastDelimiter(".", name);
-    if (dot > 0)
-        name.resize(static_cast<std::size_t>(dot - 1));
-    return FromCp932(name);
+    // The executable's name without its extension; the path is a file-system name.
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ExeName()))).completeBaseName();
 }
 
 } // namespace mizuka

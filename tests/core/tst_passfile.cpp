@@ -25,6 +25,7 @@ private slots:
     void manySections();
     void manyMatchingDuplicates();
     void readsAfresh();
+    void japaneseFileNames();
 };
 
 void TestPassFile::resolvePath_data() {
@@ -199,4 +200,34 @@ void TestPassFile::readsAfresh() {
 }
 
 QTEST_GUILESS_MAIN(TestPassFile)
+// The path is code-page-932 text; the file system names files in UTF-8. Folders such as
+// ダウンロード end in UTF-8 bytes that look like a lead byte followed by "/".
+void TestPassFile::japaneseFileNames() {
+    QTemporaryDir dir;
+    const std::string d = coretest::DirPath(dir);
+    const QString folder = dir.path() + QStringLiteral("/ダウンロード");
+    QVERIFY(QDir().mkpath(folder));
+    const std::string nativeFolder = folder.toStdString() + "/";
+    WriteFile(nativeFolder + "パスワード.dat", "[site]\r\nid=s\r\n");
+    WriteFile(nativeFolder + "password.dat", "[fallback]\r\nid=f\r\n");
+
+    // "パスワード.dat" as code-page-932 text, with and without its folder.
+    const std::string name = "\x83\x70\x83\x58\x83\x8F\x81\x5B\x83\x68.dat";
+    const std::string cp932Folder = SystemFromNative(nativeFolder);
+    QVERIFY(cp932Folder != nativeFolder);
+    QCOMPARE(NativeFromSystem(cp932Folder), nativeFolder);
+
+    passFile full(cp932Folder + name, "/nowhere/");
+    QVERIFY(full.IsOpen());
+    QCOMPARE(full.readId("site"), std::string("s"));
+    passFile bare(name, nativeFolder);
+    QVERIFY(bare.IsOpen());
+    QCOMPARE(bare.findSite("site"), std::string("site"));
+
+    // A path that is not code-page-932 text is used as it stands.
+    QCOMPARE(NativeFromSystem(nativeFolder + "password.dat"), nativeFolder + "password.dat");
+    // A folder whose name the code page cannot hold stays as the file system has it.
+    QCOMPARE(SystemFromNative("/home/jos\xC3\xA9/"), std::string("/home/jos\xC3\xA9/"));
+}
+
 #include "tst_passfile.moc"

@@ -40,6 +40,7 @@ private slots:
     void defaultsWithoutFile();
     void loads_data();
     void loads();
+    void fallbackInJapaneseFolder();
     void saveCreatesAll();
     void saveKeepsOtherLines();
     void saveRefusesLineBreakWritingNothing();
@@ -131,6 +132,19 @@ void TestProfile::defaultsWithoutFile() {
         QCOMPARE(ProfileValue(p, i), std::string(ProfileTable()[i].defaultValue));
     QCOMPARE(p.FContact.Pfile, std::string("Pfile"));
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+// The executable's folder is a UTF-8 file name; the fallback becomes code-page-932 text,
+// which the settings window shows and a save writes.
+void TestProfile::fallbackInJapaneseFolder() {
+    QTemporaryDir dir;
+    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
+    coretest::WriteFile(path, "[\x98\x41\x97\x8D]\r\nPfile=\r\n");
+    // "/opt/ダウンロード/mizuka" in UTF-8; ダウンロード/ in code page 932.
+    const Profile p = LoadProfile(path, "/opt/\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83"
+                                        "\xAD\xE3\x83\xBC\xE3\x83\x89/mizuka");
+    QCOMPARE(p.FContact.Pfile,
+             std::string("/opt/\x83\x5F\x83\x45\x83\x93\x83\x8D\x81\x5B\x83\x68/password.dat"));
 }
 
 void TestProfile::loads_data() {
