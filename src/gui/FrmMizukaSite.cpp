@@ -36,11 +36,22 @@ std::string SearchTextOf(const QString& text) {
     return bytes;
 }
 
+// What the ID button shows for a caption: only the caption's last "&" marks its key
+// (the I of "(&I)"); every other "&" belongs to the ID and is shown as it is.
+QString DisplayedIdCaption(const QString& caption) {
+    const qsizetype last = caption.lastIndexOf(QLatin1Char('&'));
+    if (last < 0)
+        return caption;
+    QString shown = caption.left(last);
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return shown + caption.mid(last);
+}
+
 } // namespace
 
 void TForm1::SetIdCaption(const std::string& caption) {
     FIdCaption = caption;
-    ShowIdCaption(FromCp932(caption));
+    ShowIdCaption(DisplayedIdCaption(FromCp932(caption)));
 }
 
 void TForm1::lookupSite() {

@@ -252,6 +252,8 @@ private slots:
         QCOMPARE(clipboard(), QStringLiteral("abc(1)"));
         lookup(QStringLiteral("amp"));
         QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("a&b(&I)"));
+        // Shown with its "&" intact; only the I of "(&I)" is marked.
+        QCOMPARE(form1_->id->Caption(), QStringLiteral("a&&b(&I)"));
         form1_->id->click();
         QCOMPARE(clipboard(), QStringLiteral("a&b"));
         lookup(QStringLiteral("kana"));
