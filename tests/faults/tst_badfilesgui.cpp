@@ -1,0 +1,164 @@
+// The program on hostile files: with each bad password file and each bad profile both
+// windows are made, every button is clicked, and the windows work or copy nothing, show
+// no error but the lookup's own "not found", and change no file. A save then either
+// works, keeping the old bytes, or shows the error naming the file and changes nothing.
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+#include "Application.h"
+#include "BadFiles.h"
+#include "CodePage.h"
+#include "FaultSupport.h"
+#include "FrmMizuka.h"
+#include "FrmSet.h"
+#include "Opener.h"
+
+using namespace mizuka;
+
+namespace {
+
+struct Box {
+    QString text, caption;
+};
+
+const QString kSentinel = QStringLiteral("(clipboard before)");
+
+std::map<std::string, faults::FileState> StatesOf(const std::string& dir) {
+    std::map<std::string, faults::FileState> states;
+    for (const std::string& n : faults::List(dir))
+        states[n] = faults::FileState::Of(dir + "/" + n);
+    return states;
+}
+
+} // namespace
+
+class TestBadFilesGui : public QObject {
+    Q_OBJECT
+
+private:
+    TApplication app_;
+    QList<Box> boxes_;
+    QStringList opened_;
+
+    // Clicks `button` and checks it either copied nothing or put text on the clipboard,
+    // and showed no error.
+    void click(QAbstractButton* button) {
+        QGuiApplication::clipboard()->setText(kSentinel);
+        const qsizetype boxesBefore = boxes_.size();
+        button->click();
+        QCoreApplication::processEvents();
+        for (qsizetype i = boxesBefore; i < boxes_.size(); ++i)
+            QVERIFY2(
+                boxes_[i].caption == QStringLiteral("確認"),
+                qPrintable(button->objectName() + QStringLiteral(" showed: ") + boxes_[i].text));
+    }
+
+private slots:
+    void initTestCase() {
+        Application = &app_;
+        app_.Initialize();
+        app_.SetMessageBoxHook([this](const QString& text, const QString& caption, int) {
+            boxes_.append({text, caption});
+            return 1;
+        });
+        SetOpenerHook([this](QWidget*, const std::string& target) {
+            opened_.append(QString::fromStdString(target));
+        });
+    }
+    void cleanupTestCase() { SetOpenerHook({}); }
+
+    void everyButton_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("asProfile"); // the bad file is the profile, else the password file
+        for (const char* k : {"garbage", "nul", "50 MB", "1 MB lines", "lead byte at end of file",
+                              "lead byte at end of lines", "folder", "fifo", "socket", "device",
+                              "symlink loop", "unreadable"})
+            QTest::addRow("password file: %s", k) << k << false;
+        for (const char* k : {"garbage", "nul", "1 MB lines", "lead byte at end of file",
+                              "lead byte at end of lines", "folder", "fifo", "socket", "device",
+                              "symlink loop", "unreadable"})
+            QTest::addRow("profile: %s", k) << k << true;
+    }
+
+    void everyButton() {
+        QFETCH(QString, kind);
+        QFETCH(bool, asProfile);
+        if (kind == "unreadable" && ::geteuid() == 0)
+            QSKIP("root reads files without read permission; the socket and the symlink loop "
+                  "stand for unreadable files here");
+        QTemporaryDir dir;
+        const std::string d = dir.path().toStdString();
+        const std::string profile = d + "/mizuka.INI";
+        const std::string bad = asProfile ? profile : d + "/bad";
+        faults::MakeBadFile(kind, bad);
+        // "[連絡]" names the bad password file.
+        if (!asProfile) faults::WriteFile(profile, "[\x98\x41\x97\x8D]\r\nPfile=" + bad + "\r\n");
+        const auto before = StatesOf(d);
+        boxes_.clear();
+        ::alarm(300);
+
+        app_.SetExeNameForTesting(d + "/mizuka");
+        auto form1 = std::make_unique<TForm1>(&app_);
+        Form1 = form1.get();
+        auto form2 = std::make_unique<TForm2>(&app_);
+        Form2 = form2.get();
+        QVERIFY(boxes_.isEmpty());
+
+        // Look up each listed site (a few), a pasted address and nothing, using the results.
+        QStringList texts{QString(), QStringLiteral("https://www.example.com/login")};
+        for (int i = 0; i < form1->ComboBox->count() && i < 5; ++i)
+            texts << form1->ComboBox->itemText(i);
+        texts << form1->ComboBox->itemText(form1->ComboBox->count() - 1);
+        for (const QString& text : texts) {
+            form1->ComboBox->setEditText(text);
+            click(form1->Button2);
+            click(form1->id);
+            click(form1->pd);
+            click(form1->SpeedButton1);
+        }
+        // Then every button of both windows but the save, twice round the script switch.
+        Form2->show();
+        QVERIFY(form1->findChildren<QAbstractButton*>().size() > 20);
+        for (int round = 0; round < 3; ++round) {
+            for (QAbstractButton* b : form1->findChildren<QAbstractButton*>())
+                click(b);
+            for (QAbstractButton* b : form2->findChildren<QAbstractButton*>())
+                if (b != form2->Button1) click(b);
+        }
+        QCOMPARE(StatesOf(d).size(), before.size());
+        QVERIFY2(StatesOf(d) == before, "a button changed a file");
+
+        // The save: the password file is never touched; a profile that is no regular file
+        // gives the error naming it; a garbage one keeps its bytes ahead of the values.
+        boxes_.clear();
+        form2->Button1->click();
+        ::alarm(0);
+        const auto after = StatesOf(d);
+        if (!asProfile) {
+            QVERIFY(after.at("bad") == before.at("bad"));
+            QVERIFY(boxes_.isEmpty());
+            return;
+        }
+        const faults::FileState& old = before.at("mizuka.INI");
+        if (!S_ISREG(old.mode)) {
+            QCOMPARE(boxes_.size(), qsizetype(1));
+            QVERIFY2(boxes_[0].text.startsWith(QString::fromStdString(profile)),
+                     qPrintable(boxes_[0].text));
+            QVERIFY(boxes_[0].text.contains(QStringLiteral("に書き込めません")));
+            QVERIFY(after == before);
+        } else {
+            QVERIFY(boxes_.isEmpty());
+            QCOMPARE(faults::ReadFile(profile).substr(0, old.bytes.size()), old.bytes);
+        }
+    }
+};
+
+QTEST_MAIN(TestBadFilesGui)
+#include "tst_badfilesgui.moc"
