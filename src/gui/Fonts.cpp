@@ -1,6 +1,5 @@
 #include "Fonts.h"
 
-#include <QFont>
 #include <QStringList>
 
 namespace mizuka {
@@ -24,6 +23,24 @@ void RegisterFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("MS PGothic"), proportional);
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), fixed);
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), fixed);
+}
+
+namespace {
+
+QFont FaceAt(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+QFont ProportionalFont(int pixels) {
+    return FaceAt(QStringLiteral("ＭＳ Ｐゴシック"), pixels);
+}
+
+QFont FixedFont(int pixels) {
+    return FaceAt(QStringLiteral("ＭＳ ゴシック"), pixels);
 }
 
 } // namespace mizuka

@@ -1,11 +1,18 @@
 #pragma once
-// Stand-ins for the Japanese Windows faces the windows name, so that Japanese glyph
-// shapes are drawn (never Chinese ones) where those faces are missing.
+// The Japanese Windows faces the windows name, and stand-ins for them, so that Japanese
+// glyph shapes are drawn (never Chinese ones) where those faces are missing.
+
+#include <QFont>
 
 namespace mizuka {
 
 // Registers the substitutes for "ＭＳ Ｐゴシック" (proportional) and "ＭＳ ゴシック"
 // (fixed pitch). Call once, after the application object exists.
 void RegisterFontSubstitutes();
+
+// "ＭＳ Ｐゴシック" at `pixels` pixels.
+QFont ProportionalFont(int pixels);
+// "ＭＳ ゴシック" at `pixels` pixels.
+QFont FixedFont(int pixels);
 
 } // namespace mizuka

@@ -11,6 +11,7 @@
 #include "Application.h"
 #include "AutoSize.h"
 #include "Clipboard.h"
+#include "Fonts.h"
 #include "FrmSet.h"
 #include "GuiText.h"
 #include "LetterKeys.h"
@@ -22,9 +23,20 @@ namespace mizuka {
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TApplication*) {
-    // The layout: controls, captions, fonts, tab order and click bindings.
+    // The window's face is set before the layout is built: every control created by it
+    // starts with that font instead of changing it afterwards.
+    setFont(ProportionalFont(12));
+    // The layout: controls, captions, colours, tab order and click bindings.
     setupUi(this);
-    setAttribute(Qt::WA_StyledBackground); // the window's own green comes from its style sheet
+    // The copy buttons, which have the fixed-pitch face, and the "＠" between the e-mail
+    // parts, which is smaller.
+    const QFont fixed = FixedFont(11);
+    for (QGroupBox* box : Panel1->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            button->setFont(fixed);
+    Button3->setFont(fixed);
+    Button4->setFont(fixed);
+    Label3->setFont(ProportionalFont(11));
     move(141, 106);
     WidenLabelsToText(this);
     Button2->setFocus(); // the first control in tab order has the focus when shown

@@ -10,6 +10,7 @@
 #include "Application.h"
 #include "AutoSize.h"
 #include "EditBytes.h"
+#include "Fonts.h"
 #include "FrmMizuka.h"
 #include "LetterKeys.h"
 #include "Pictures.h"
@@ -20,6 +21,7 @@ namespace mizuka {
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(TApplication*) {
+    setFont(ProportionalFont(12)); // before the layout, which every control inherits it from
     setupUi(this);
     move(206, 152);
     WidenLabelsToText(this);
