@@ -10,4 +10,9 @@ namespace mizuka {
 // every narrower label stay as laid out.
 void WidenLabelsToText(QWidget* root);
 
+// The same, done once when `root` is first polished, which Qt does before the window
+// is first shown. Measuring the texts loads their glyphs, which a window created at
+// start-up but shown later need not pay for then.
+void WidenLabelsToTextBeforeShown(QWidget* root);
+
 } // namespace mizuka

@@ -24,7 +24,7 @@ TForm2::TForm2(TApplication*) {
     setFont(ProportionalFont(12)); // before the layout, which every control inherits it from
     setupUi(this);
     move(206, 152);
-    WidenLabelsToText(this);
+    WidenLabelsToTextBeforeShown(this);
     PageControl1->setFocus(); // the first control in tab order has the focus when shown
     auto* letters = new TLetterKeys(this);
     letters->Bind(Qt::Key_S, Button1);
