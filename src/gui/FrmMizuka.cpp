@@ -13,6 +13,7 @@
 #include "Clipboard.h"
 #include "Fonts.h"
 #include "FrmSet.h"
+#include "GroupFrameStyle.h"
 #include "GuiText.h"
 #include "LetterKeys.h"
 #include "PassFile.h"
@@ -34,6 +35,7 @@ TForm1::TForm1(TApplication*) {
     for (QGroupBox* box : Panel1->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
         for (QPushButton* button : box->findChildren<QPushButton*>())
             button->setFont(fixed);
+    UseEtchedGroupFrames(Panel1, this);
     Button3->setFont(fixed);
     Button4->setFont(fixed);
     Label3->setFont(ProportionalFont(11));

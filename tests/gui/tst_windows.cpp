@@ -533,6 +533,13 @@ private slots:
                      qPrintable(QFontInfo(w->font()).family()));
         }
 
+        // Green behind the panel and inside a group box; buttons keep the style's face.
+        const QImage shot = Form1->grab().toImage();
+        const QRgb green = qRgb(0, 128, 0);
+        QCOMPARE(shot.pixel(Form1->width() - 2, Form1->height() - 2), green);
+        QCOMPARE(shot.pixel(Form1->GroupBox3->geometry().topLeft() + QPoint(63, 25)), green);
+        QVERIFY(shot.pixel(Form1->Button17->geometry().center() + QPoint(0, 6)) != green);
+
         const QImage icon = MainIconImage();
         QCOMPARE(icon.size(), QSize(16, 16));
         const QImage site = SiteButtonImage();
