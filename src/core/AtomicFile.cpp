@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +49,31 @@ bool WriteAll(int fd, std::string_view bytes) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A save killed before its rename leaves its temporary file behind: a whole copy of the
+// new content. The next save of the same file removes such leftovers. A temporary file
+// is locked by its writer from its creation to its rename, and a save takes well under
+// a minute, so one that is unlocked and a minute old belongs to no running save.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = "." + name + ".";
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.size() != prefix.size() + 6 || entryName.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string path = folder + std::string(entryName);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= 60 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 mode_t CurrentUmask() {
@@ -99,13 +127,17 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 
     std::string folder = ExtractFilePath(target);
     const std::string name = target.substr(folder.size());
+    RemoveStaleTemporaries(folder, name);
     std::string tmp = folder + "." + name + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) fail();
+    // Held until the rename: marks the temporary file as in use for other saves.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && DoFsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
     ok = ok && DoRename(tmp.c_str(), target.c_str()) == 0;
+    // The content is flushed; a late error from close cannot concern it.
+    ::close(fd);
     if (!ok) {
         ::unlink(tmp.c_str());
         fail();

@@ -4,7 +4,8 @@
 // is renamed over the target; then the folder is flushed. The target keeps its permission
 // bits; when the path is a symlink, the link's target is replaced and the link stays.
 // On any failure the temporary file is removed, the target is left as it was, and
-// Exception("<path> に書き込めません") is thrown.
+// Exception("<path> に書き込めません") is thrown. Temporary files left by a save that was
+// killed (unlocked, at least a minute old) are removed by the next save of that file.
 
 #include <functional>
 #include <string>

@@ -9,6 +9,10 @@
 #include <array>
 #include <csignal>
 #include <random>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +130,24 @@ private slots:
         QCOMPARE(faults::List(dir.path().toStdString()).size(), before.size());
         const Profile p = LoadProfile(path, faults::Path(dir, "mizuka"));
         QCOMPARE(p.FullWidth.PostNum, (aNow ? b : a)[0]);
+
+        // Once the leftovers are a minute old, the next save removes them (each is a whole
+        // copy of the user's data); one still locked by a running save stays.
+        const std::string d = dir.path().toStdString() + "/";
+        const std::string busy = d + ".mizuka.INI.busy01";
+        faults::WriteFile(busy, "in use");
+        const int busyFd = ::open(busy.c_str(), O_RDONLY);
+        QVERIFY(busyFd >= 0 && ::flock(busyFd, LOCK_EX) == 0);
+        const struct timeval old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+        for (const std::string& n : faults::List(d))
+            if (IsTempOf(n)) QCOMPARE(::utimes((d + n).c_str(), old), 0);
+        SaveProfile(path, aNow ? a : b);
+        QCOMPARE(faults::ReadFile(path), aNow ? fileA : fileB);
+        QStringList temporaries;
+        for (const std::string& n : faults::List(d))
+            if (IsTempOf(n)) temporaries << QString::fromStdString(n);
+        QCOMPARE(temporaries, QStringList{".mizuka.INI.busy01"});
+        ::close(busyFd);
     }
 };
 
