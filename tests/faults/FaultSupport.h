@@ -19,21 +19,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../core/CoreTestSupport.h"
+
 namespace faults {
 
 inline std::string Path(const QTemporaryDir& dir, const char* name) {
     return dir.path().toStdString() + "/" + name;
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using coretest::ReadFile;
+using coretest::WriteFile;
 
 inline std::vector<std::string> List(const std::string& dir) {
     std::vector<std::string> names;
