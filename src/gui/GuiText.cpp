@@ -32,14 +32,10 @@ std::string ToCp932(const QString& text, const QString& what) {
         const QString where = what.isEmpty() ? QString() : QStringLiteral("「%1」の").arg(what);
         const uint ucs = bad.isEmpty() ? 0u : bad.toUcs4().value(0);
         const QString code = QStringLiteral("U+%1").arg(ucs, 4, 16, QLatin1Char('0')).toUpper();
-        const QString message =
-            QStringLiteral("%1文字「%2」(%3) はシフトJISで保存できません").arg(where, bad, code);
-        // The message itself must survive the trip to code page 932; the character is
-        // named by its code point, which always does.
+        // The character is named by its code point: a message holding the character
+        // itself could not be stored in code page 932 either.
         std::string out;
-        QString safe = QStringLiteral("%1文字 %2 はシフトJISで保存できません").arg(where, code);
-        if (!TryToCp932(message, out, nullptr))
-            TryToCp932(safe, out, nullptr);
+        TryToCp932(QStringLiteral("%1文字 %2 はシフトJISで保存できません").arg(where, code), out);
         throw Exception(out);
     }
     return bytes;

@@ -34,14 +34,7 @@ struct stat Stat(const std::string& path) {
 }
 
 // Runs `f` and returns the message of the Exception it throws; fails when none is thrown.
-template <class F> std::string ThrownMessage(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "<nothing thrown>";
-}
+using coretest::ThrownMessage;
 
 } // namespace
 
@@ -282,15 +275,7 @@ void TestIniWriting::writeFaults() {
     auto& hooks = AtomicFileHooks();
     if (fault == "enospc" || fault == "eio") {
         const int err = fault == "enospc" ? ENOSPC : EIO;
-        hooks.write = [&, err](int fd, const void* p, size_t n) -> ssize_t {
-            if (left == 0) {
-                errno = err;
-                return -1;
-            }
-            n = std::min(n, left);
-            left -= n;
-            return ::write(fd, p, n);
-        };
+        hooks.write = coretest::FailWritesAfter(left, err);
     } else if (fault == "fsync") {
         hooks.fsync = [](int) {
             errno = EIO;

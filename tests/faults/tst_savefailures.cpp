@@ -37,44 +37,21 @@ Values NewValues() {
 const std::string OldProfile = "; my data\r\n[\x91\x53\x8A\x70]\r\nPostn = 100-0001\n"
                                "Extra=kept\r\n\r\n[Unknown]\r\nx=1\r\n";
 
-std::string Thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(nothing thrown)";
-}
+using coretest::ThrownMessage;
 
 // Installs a fault in the writer. `param` is the number of bytes written before a write
 // fault strikes.
 void InstallFault(const QString& kind, std::size_t param, std::size_t& left) {
     auto& hooks = AtomicFileHooks();
     left = param;
-    const auto failAfter = [&left](int err) {
-        return [&left, err](int fd, const void* p, size_t n) -> ssize_t {
-            if (left == 0) {
-                errno = err;
-                return -1;
-            }
-            n = std::min(n, left);
-            left -= n;
-            return ::write(fd, p, n);
-        };
-    };
     if (kind == "ENOSPC")
-        hooks.write = failAfter(ENOSPC);
+        hooks.write = coretest::FailWritesAfter(left, ENOSPC);
     else if (kind == "EIO")
-        hooks.write = failAfter(EIO);
+        hooks.write = coretest::FailWritesAfter(left, EIO);
     else if (kind == "EDQUOT")
-        hooks.write = failAfter(EDQUOT);
+        hooks.write = coretest::FailWritesAfter(left, EDQUOT);
     else if (kind == "write returns 0")
-        hooks.write = [&left](int fd, const void* p, size_t n) -> ssize_t {
-            if (left == 0) return 0;
-            n = std::min(n, left);
-            left -= n;
-            return ::write(fd, p, n);
-        };
+        hooks.write = coretest::FailWritesAfter(left, 0);
     else if (kind == "fsync EIO")
         hooks.fsync = [](int) {
             errno = EIO;
@@ -148,7 +125,7 @@ private slots:
         }
         std::size_t left = 0;
         InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left);
-        QCOMPARE(Thrown([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
+        QCOMPARE(ThrownMessage([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
         AtomicFileHooks() = {};
 
         QVERIFY(faults::FileState::Of(path) == before);
@@ -239,7 +216,7 @@ private slots:
             QVERIFY(::mkdir(path.c_str(), 0755) == 0);
         }
         const faults::FileState before = faults::FileState::Of(path);
-        const std::string message = Thrown([&] { SaveProfile(path, NewValues()); });
+        const std::string message = ThrownMessage([&] { SaveProfile(path, NewValues()); });
         const faults::FileState after = faults::FileState::Of(path);
         const auto lockedList =
             lockedDir.empty() ? std::vector<std::string>{} : faults::List(lockedDir);
