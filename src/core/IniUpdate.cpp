@@ -8,6 +8,7 @@
 #include "AtomicFile.h"
 #include "Exception.h"
 #include "FileBytes.h"
+#include "FileNames.h"
 #include "IniFile.h"
 #include "IniSyntax.h"
 
@@ -73,7 +74,8 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
     if (HasLineBreak(value)) {
         // "<path>: [section] key の値に改行を含めることはできません"
-        throw Exception(fileName_ + ": [" + std::string(section) + "] " + std::string(key) +
+        throw Exception(SystemFromNative(fileName_) + ": [" + std::string(section) + "] " +
+                        std::string(key) +
                         " \x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
                         "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
     }
