@@ -13,9 +13,9 @@ namespace {
 
 // One character of a site name: ASCII host-name letters, half-width katakana, or a
 // double-byte character whose second byte may be '[', '\\', ']', '@' or a letter.
-void AppendChar(std::mt19937& rng, std::string& s, std::size_t room) {
+void AppendChar(std::mt19937& rng, std::string& s, std::size_t room, bool doubleByte = false) {
     static constexpr char ascii[] = "abcdefghijklmnopqrstuvwxyz0123456789.-_";
-    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> kind(doubleByte ? 6 : 0, 9);
     const int k = room >= 2 ? kind(rng) : 0;
     if (k < 5) {
         s += ascii[std::uniform_int_distribution<int>(0, sizeof ascii - 2)(rng)];
@@ -48,6 +48,14 @@ std::vector<std::string> MakeSiteNames(std::size_t count, unsigned seed) {
         if (seen.insert(AnsiUpperAscii(name)).second) names.push_back(std::move(name));
     }
     return names;
+}
+
+std::string MakeLongText(std::size_t characters, bool doubleByte, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i)
+        AppendChar(rng, text, 2, doubleByte);
+    return text;
 }
 
 std::string PasswordFileBytes(const std::vector<std::string>& names) {

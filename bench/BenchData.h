@@ -15,6 +15,10 @@ namespace mizuka::bench {
 // unique ignoring ASCII case. The same seed gives the same names.
 std::vector<std::string> MakeSiteNames(std::size_t count, unsigned seed = 932);
 
+// A text of `characters` characters as a user might paste it: ASCII and double-byte
+// characters mixed like the site names (`doubleByte` false), or double-byte only.
+std::string MakeLongText(std::size_t characters, bool doubleByte, unsigned seed = 14);
+
 // The bytes of a password file with one section per name (keys "id", "pd", "other").
 std::string PasswordFileBytes(const std::vector<std::string>& names);
 

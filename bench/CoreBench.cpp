@@ -220,6 +220,55 @@ void BM_FindSite(benchmark::State& state, const std::string& name, std::size_t s
         [&] { benchmark::DoNotOptimize(FloorScan(f.path, f.last)); });
 }
 
+// Lookups of texts of the combo box's whole length (32 767 characters) in the largest
+// file: the last site's name at the end of a mixed or a double-byte text, so that every
+// name is tried; and a text of one repeated character, the hardest to index, that holds
+// no name at all.
+constexpr std::size_t kLongSites = 100000;
+constexpr std::size_t kLongChars = 32767;
+
+struct LongText {
+    const char* name;
+    std::string text, found;
+};
+
+const std::vector<LongText>& LongTexts() {
+    static const std::vector<LongText> texts = [] {
+        const std::string& last = Passwords(kLongSites).last;
+        std::vector<LongText> t;
+        // "Characters" of the name counted as bytes keeps the text within the length.
+        t.push_back({"mixed", MakeLongText(kLongChars - last.size(), false) + last, last});
+        t.push_back({"double-byte", MakeLongText(kLongChars - last.size(), true) + last, last});
+        std::string kana;
+        for (std::size_t i = 0; i < kLongChars; ++i)
+            kana += "\x83\x41"; // ア
+        t.push_back({"repeated", kana, ""});
+        return t;
+    }();
+    return texts;
+}
+
+void BM_FindSiteLong(benchmark::State& state, const std::string& name, std::size_t which) {
+    const PasswordFile& f = Passwords(kLongSites);
+    const LongText& t = LongTexts()[which];
+    if (passFile(f.path).findSite(t.text) != t.found) {
+        state.SkipWithError("findSite gives the wrong site for the long text");
+        return;
+    }
+    Paired(
+        state, name, ReadAll(f.path).size(),
+        [&] {
+            passFile pf(f.path);
+            auto site = pf.findSite(t.text);
+            benchmark::DoNotOptimize(site);
+        },
+        [&] { benchmark::DoNotOptimize(FloorScan(f.path, f.last)); });
+}
+
+std::string LongName(std::size_t which) {
+    return "passfile/findSite/" + std::to_string(kLongSites) + "/" + LongTexts()[which].name;
+}
+
 const std::size_t kSizes[] = {100, 10000, 100000};
 
 void Register() {
@@ -235,6 +284,8 @@ void Register() {
         add("passfile/ReadSections/" + std::to_string(n), BM_ReadSections, n);
     for (std::size_t n : kSizes)
         add("passfile/findSite/" + std::to_string(n), BM_FindSite, n);
+    for (std::size_t i = 0; i < LongTexts().size(); ++i)
+        add(LongName(i), BM_FindSiteLong, i);
 }
 
 // ---- summary ----
@@ -247,8 +298,17 @@ void Row(const std::string& name, double limit) {
     if (limit > 0)
         std::snprintf(target, sizeof target, "<= %.2f  %s", limit,
                       f.Ratio() <= limit ? "met" : "MISSED");
-    std::printf("%-28s %12.1f %12.1f %8.2f  %s\n", name.c_str(), f.op * 1e6, f.floor * 1e6,
+    std::printf("%-40s %12.1f %12.1f %8.2f  %s\n", name.c_str(), f.op * 1e6, f.floor * 1e6,
                 f.Ratio(), target);
+}
+
+// An operation whose own time has a bound, beside its ratio to the floor.
+void Within(const std::string& name, double limitMs) {
+    auto it = Results().find(name);
+    if (it == Results().end()) return;
+    const Figures& f = it->second;
+    std::printf("%-40s %9.1f ms %9.1f ms %8.2f  < %.0f ms  %s\n", name.c_str(), f.op * 1e3,
+                f.floor * 1e3, f.Ratio(), limitMs, f.op * 1e3 < limitMs ? "met" : "MISSED");
 }
 
 // Growth of the cost per byte from `small` to `large` sections; 1 is linear.
@@ -257,14 +317,14 @@ void Linearity(const std::string& op, std::size_t small, std::size_t large, doub
     auto b = Results().find("passfile/" + op + "/" + std::to_string(large));
     if (a == Results().end() || b == Results().end()) return;
     const double growth = (b->second.op / b->second.bytes) / (a->second.op / a->second.bytes);
-    std::printf("%-28s %12s %12s %8.2f  <= %.2f  %s\n",
+    std::printf("%-40s %12s %12s %8.2f  <= %.2f  %s\n",
                 (op + " " + std::to_string(small) + "->" + std::to_string(large)).c_str(),
                 "per byte", "growth", growth, limit, growth <= limit ? "met" : "MISSED");
 }
 
 void PrintSummary() {
     std::printf("\nCore benchmarks: medians in microseconds, ratio = operation / floor\n");
-    std::printf("%-28s %12s %12s %8s  %s\n", "benchmark", "operation", "floor", "ratio", "target");
+    std::printf("%-40s %12s %12s %8s  %s\n", "benchmark", "operation", "floor", "ratio", "target");
     Row("profile/ReadString", 0);
     Row("profile/LoadProfile", 0);
     Row("profile/SaveProfile", 2.0);
@@ -272,6 +332,8 @@ void PrintSummary() {
         Row("passfile/ReadSections/" + std::to_string(n), 0);
     for (std::size_t n : kSizes)
         Row("passfile/findSite/" + std::to_string(n), n == 100000 ? 3.0 : 0);
+    for (std::size_t i = 0; i < LongTexts().size(); ++i)
+        Within(LongName(i), 100);
     Linearity("findSite", 100, 100000, 1.5);
     Linearity("findSite", 10000, 100000, 1.5);
     std::fflush(stdout);

@@ -29,7 +29,7 @@ int AnsiPos(std::string_view substr, std::string_view s) noexcept {
         if (!hit) return 0;
         const std::size_t cand = static_cast<const char*>(hit) - s.data();
         while (boundary < cand)
-            boundary += IsLeadByte(Byte(s, boundary)) ? 2 : 1;
+            boundary += CharLength(s, boundary);
         if (boundary == cand && std::memcmp(s.data() + cand, substr.data(), substr.size()) == 0)
             return static_cast<int>(cand + 1);
         from = cand + 1;

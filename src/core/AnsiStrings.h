@@ -12,6 +12,12 @@ inline bool IsLeadByte(unsigned char c) noexcept {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Length in bytes of the character that starts at `s[i]` (i < s.size()). Every walk over
+// character boundaries goes through this one rule.
+inline std::size_t CharLength(std::string_view s, std::size_t i) noexcept {
+    return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
 // Position of the first occurrence of `substr` in `s` that begins on a character
 // boundary of `s`; 0 when there is none, or when either is empty.
 int AnsiPos(std::string_view substr, std::string_view s) noexcept;

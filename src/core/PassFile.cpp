@@ -1,7 +1,7 @@
 #include "PassFile.h"
 
-#include "AnsiStrings.h"
 #include "FileNames.h"
+#include "TextIndex.h"
 
 namespace mizuka {
 
@@ -36,9 +36,11 @@ bool passFile::readSites(std::vector<std::string>& sites) {
 
 std::string passFile::findSite(std::string_view text) {
     if (!isOpen) return {};
-    // The first listed name that occurs in the text, read afresh each call.
-    return TIniSnapshot::Load(iniFile->FileName()).FirstSection([text](std::string_view name) {
-        return AnsiPos(name, text) != 0;
+    // The first listed name that occurs in the text, read afresh each call. The text is
+    // indexed once, so each name costs about its own length, not the text's.
+    const TTextIndex index(text);
+    return TIniSnapshot::Load(iniFile->FileName()).FirstSection([&index](std::string_view name) {
+        return index.Occurs(name);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "CoreTestSupport.h"
 #include "FileNames.h"
+#include "TextIndex.h"
 
 using namespace mizuka;
 using coretest::Bytes;
@@ -15,6 +16,8 @@ class TestStrings : public QObject {
 private slots:
     void ansiPos_data();
     void ansiPos();
+    void textIndexAgreesWithAnsiPos_data();
+    void textIndexAgreesWithAnsiPos();
     void lastDelimiter_data();
     void lastDelimiter();
     void caseFolding();
@@ -64,6 +67,40 @@ void TestStrings::ansiPos() {
     QFETCH(QByteArray, text);
     QFETCH(int, pos);
     QCOMPARE(AnsiPos(Bytes(pattern), Bytes(text)), pos);
+    // The index that a lookup builds over its text answers the same.
+    const std::string t = Bytes(text);
+    QCOMPARE(TTextIndex(t).Occurs(Bytes(pattern)), pos != 0);
+}
+
+// Every run of bytes of each text, and each with one byte changed, asked of the index
+// agrees with AnsiPos. The texts repeat characters, so many suffixes share long
+// prefixes, and mix lead bytes whose second bytes are letters and brackets.
+void TestStrings::textIndexAgreesWithAnsiPos_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("one letter repeated") << QByteArray(40, 'a');
+    // アアア... : 83 41 repeated; "A" and "A\x83" occur only on second bytes.
+    QTest::newRow("katakana a repeated") << QByteArray("\x83\x41").repeated(20);
+    QTest::newRow("second bytes that are letters")
+        << QByteArray("A\x83\x41\x41\x83\x83\x41\x95\x5C\\]\x83\x5D]A");
+    QTest::newRow("lone lead byte at end") << QByteArray("ab\x83\x41\x83");
+    QTest::newRow("nul bytes and high bytes") << QByteArray("\0a\xFF\0\xFD\x81\0\xA0" "a", 10);
+    QTest::newRow("periodic mixed") << QByteArray("ab\x88\x9F").repeated(12);
+}
+
+void TestStrings::textIndexAgreesWithAnsiPos() {
+    QFETCH(QByteArray, text);
+    const std::string t = Bytes(text);
+    const TTextIndex index(t);
+    for (std::size_t from = 0; from < t.size(); ++from)
+        for (std::size_t len = 1; from + len <= t.size() + 1; ++len) {
+            std::string name = t.substr(from, len);
+            if (from + len > t.size()) name += 'x'; // runs past the end
+            QCOMPARE(index.Occurs(name), AnsiPos(name, t) != 0);
+            name.back() = static_cast<char>(name.back() + 1);
+            QCOMPARE(index.Occurs(name), AnsiPos(name, t) != 0);
+        }
+    QVERIFY(!index.Occurs(""));
+    QVERIFY(!TTextIndex("").Occurs("a"));
 }
 
 void TestStrings::lastDelimiter_data() {
