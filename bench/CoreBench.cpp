@@ -18,7 +18,9 @@
 #include "Floor.h"
 #include "IniFile.h"
 #include "PassFile.h"
+#include "FileNames.h"
 #include "Profile.h"
+#include "ProfileLocation.h"
 
 using namespace mizuka;
 using namespace mizuka::bench;
@@ -135,12 +137,12 @@ void BM_ReadString(benchmark::State& state, const std::string& name) {
 
 void BM_LoadProfile(benchmark::State& state, const std::string& name) {
     const std::string& path = ProfilePath();
-    const std::string exe = Work().File("mizuka");
+    const ProfileLocation where{false, path, ExtractFilePath(Work().File("mizuka"))};
     const std::string needle = LastProfileLine();
     Paired(
         state, name, ReadAll(path).size(),
         [&] {
-            auto p = LoadProfile(path, exe);
+            auto p = LoadProfile(where);
             benchmark::DoNotOptimize(p);
         },
         [&] { benchmark::DoNotOptimize(FloorScan(path, needle)); });
@@ -205,7 +207,7 @@ void BM_ReadSections(benchmark::State& state, const std::string& name, std::size
 
 void BM_FindSite(benchmark::State& state, const std::string& name, std::size_t sections) {
     const PasswordFile& f = Passwords(sections);
-    if (passFile(f.path).findSite(f.text) != f.last) {
+    if (passFile(f.path, "/").findSite(f.text) != f.last) {
         state.SkipWithError("findSite does not find the last site");
         return;
     }
@@ -213,7 +215,7 @@ void BM_FindSite(benchmark::State& state, const std::string& name, std::size_t s
         state, name, ReadAll(f.path).size(),
         [&] {
             // As a lookup does it: a passFile made and destroyed for the one operation.
-            passFile pf(f.path);
+            passFile pf(f.path, "/");
             auto site = pf.findSite(f.text);
             benchmark::DoNotOptimize(site);
         },

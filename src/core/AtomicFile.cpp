@@ -89,10 +89,11 @@ AtomicFileHookSet& AtomicFileHooks() {
     return hooks;
 }
 
-std::string CannotWriteMessage(std::string_view path) {
+Exception CannotWriteError(std::string_view path) {
     // " に書き込めません"
-    return SystemFromNative(path) +
-           "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+    return Exception::AboutFile(
+        std::string(path),
+        "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
 }
 
 std::string ResolveWriteTarget(const std::string& path) {
@@ -109,13 +110,13 @@ std::string ResolveWriteTarget(const std::string& path) {
     return p;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
     const std::string target = ResolveWriteTarget(path);
-    const auto fail = [&]() { throw Exception(CannotWriteMessage(path)); };
+    const auto fail = [&]() { throw CannotWriteError(path); };
 
     // The file's permission bits carry over; a file without any write bit is read-only,
     // also for a user that could override it.
-    mode_t mode = 0666 & ~CurrentUmask();
+    mode_t mode = newFileMode & 0777 & ~CurrentUmask();
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)

@@ -12,15 +12,20 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "Exception.h"
+
 namespace mizuka {
 
-// "<path> に書き込めません" in code page 932.
-std::string CannotWriteMessage(std::string_view path);
+// Exception("<path> に書き込めません"), the path kept as the file system names it.
+Exception CannotWriteError(std::string_view path);
 
 // Follows symlinks at `path` (also a dangling one) to the file that a write replaces.
 std::string ResolveWriteTarget(const std::string& path);
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// A file that does not exist yet is made with `newFileMode` less the umask, as open(2)
+// would; an existing one keeps its permission bits.
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         mode_t newFileMode = 0666);
 
 // Fault injection for tests. Each hook, when set, is called instead of the system call of
 // the same name on the temporary file (write: its descriptor; fsync: its descriptor;

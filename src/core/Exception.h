@@ -1,20 +1,39 @@
 #pragma once
-// The one exception class of the system. Its message is code-page-932 text.
+// The one exception class of the system. Its message is code-page-932 text; a message
+// about a file may begin with the file's path, which is kept in the file system's own
+// encoding so that the error box can show the real name (also one that the code page
+// cannot hold).
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace mizuka {
 
 class Exception : public std::runtime_error {
 public:
     explicit Exception(std::string message)
-        : std::runtime_error(message), message_(std::move(message)) {}
-    // Code-page-932 bytes of the message.
+        : std::runtime_error(message), message_(std::move(message)), text_(message_) {}
+
+    // "<path><text>": `path` in the file system's encoding, `text` code-page-932 text.
+    static Exception AboutFile(std::string path, std::string text);
+
+    // Code-page-932 bytes of the whole message; the path in its code-page form where it
+    // has one, otherwise as its bytes stand.
     const std::string& Message() const noexcept { return message_; }
+    // The path the message begins with (file-system encoding); empty when there is none.
+    const std::string& FilePath() const noexcept { return path_; }
+    // The code-page-932 text after the path: the whole message when there is no path.
+    const std::string& Text() const noexcept { return text_; }
 
 private:
+    Exception(std::string message, std::string path, std::string text)
+        : std::runtime_error(message), message_(std::move(message)), path_(std::move(path)),
+          text_(std::move(text)) {}
+
     std::string message_;
+    std::string path_;
+    std::string text_;
 };
 
 } // namespace mizuka

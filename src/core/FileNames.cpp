@@ -3,6 +3,8 @@
 #include "CodePage.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -59,9 +61,34 @@ std::string NativeFromSystem(std::string_view cp932Path) {
 }
 
 std::string SystemFromNative(std::string_view nativePath) {
+    std::optional<std::string> text = TextFromNative(nativePath);
+    return text ? std::move(*text) : std::string(nativePath);
+}
+
+std::optional<std::string> TextFromNative(std::string_view nativePath) {
     if (IsAscii(nativePath)) return std::string(nativePath);
     EncodeResult r = Utf8ToCp932(nativePath);
-    return r.ok ? std::move(r.bytes) : std::string(nativePath);
+    // The converter maps some characters many-to-one; only a name that comes back as
+    // itself names the same file.
+    if (!r.ok || NativeFromSystem(r.bytes) != nativePath) return std::nullopt;
+    return std::move(r.bytes);
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    std::string h = home != nullptr ? home : "";
+    if (h.empty() || h.front() != PathDelim) {
+        h.clear();
+        std::vector<char> buf(16384);
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == PathDelim)
+            h = found->pw_dir;
+    }
+    while (h.size() > 1 && h.back() == PathDelim)
+        h.pop_back();
+    return h;
 }
 
 } // namespace mizuka

@@ -1,6 +1,7 @@
 #pragma once
 // File-name helpers over code-page-932 byte paths. On Linux the separator is "/".
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,14 @@ std::string ExecutablePath();
 // that the code page cannot hold), its bytes are passed on unchanged.
 std::string NativeFromSystem(std::string_view cp932Path);
 std::string SystemFromNative(std::string_view nativePath);
+
+// The code-page-932 text that names the same file as `nativePath` again, or nothing when
+// there is none: a character the code page lacks (é), one that would come back as
+// another (¥ turns into a backslash), or bytes that are not UTF-8.
+std::optional<std::string> TextFromNative(std::string_view nativePath);
+
+// The user's home folder, without a final "/" unless it is "/": $HOME when it is an absolute path,
+// otherwise the home of the user's account; empty when neither is known.
+std::string HomeFolder();
 
 } // namespace mizuka

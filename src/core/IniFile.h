@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -71,8 +72,9 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     // Reads the file, applies every queued write, and replaces the file when anything
     // changed. Throws Exception("<path> に書き込めません") and leaves the file as it was
-    // when it cannot be written.
-    void Commit();
+    // when it cannot be written. A file made by the commit gets `newFileMode` less the
+    // umask.
+    void Commit(mode_t newFileMode = 0666);
 
 private:
     struct Write {

@@ -74,9 +74,9 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
     if (HasLineBreak(value)) {
         // "<path>: [section] key の値に改行を含めることはできません"
-        throw Exception(SystemFromNative(fileName_) + ": [" + std::string(section) + "] " +
-                        std::string(key) +
-                        " \x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
+        throw Exception::AboutFile(fileName_, ": [" + std::string(section) + "] " +
+                                                  std::string(key) +
+                                                  " \x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
                         "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
     }
     // A name that would not read back as itself cannot be written either.
@@ -85,11 +85,11 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
     if (HasLineBreak(section) || HasLineBreak(key) || key.empty() ||
         key.find('=') != std::string_view::npos || Trim(key) != key || key.front() == ';' ||
         key.front() == '[' || !SectionName(header, parsed) || parsed != section)
-        throw Exception(CannotWriteMessage(fileName_));
+        throw CannotWriteError(fileName_);
     writes_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
-void TIniUpdate::Commit() {
+void TIniUpdate::Commit(mode_t newFileMode) {
     const std::string target = ResolveWriteTarget(fileName_);
     std::string bytes;
     switch (ReadFileBytes(target, bytes)) {
@@ -98,7 +98,7 @@ void TIniUpdate::Commit() {
         break;
     case ReadStatus::Unreadable:
         // Rewriting a file we cannot read would lose its other lines.
-        throw Exception(CannotWriteMessage(fileName_));
+        throw CannotWriteError(fileName_);
     }
 
     std::vector<TextLine> lines;
@@ -121,7 +121,7 @@ void TIniUpdate::Commit() {
         out += l.text;
         out += l.terminator;
     }
-    WriteFileAtomically(fileName_, out);
+    WriteFileAtomically(fileName_, out, newFileMode);
     writes_.clear();
 }
 

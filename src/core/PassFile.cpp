@@ -5,13 +5,14 @@
 
 namespace mizuka {
 
-std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir) {
+std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir,
+                                const std::string& home) {
     const std::string p = path.empty() ? std::string("password.dat") : path;
-    if (p.find(PathDelim) != std::string::npos) return p;
+    if (p.front() == PathDelim) return p;
+    if (p.size() >= 2 && p[0] == '~' && p[1] == PathDelim && !home.empty())
+        return (home.back() == PathDelim ? home : home + PathDelim) + p.substr(2);
     return baseDir + p;
 }
-
-passFile::passFile(const std::string& path) : passFile(path, ExtractFilePath(ExecutablePath())) {}
 
 passFile::passFile(const std::string& path, const std::string& baseDir) : baseDir_(baseDir) {
     isOpen = true;
@@ -22,7 +23,7 @@ passFile::~passFile() = default;
 
 int passFile::open(const std::string& path) {
     // The path is text of the profile; the file system wants its own encoding.
-    const std::string resolved = ResolvePassFilePath(NativeFromSystem(path), baseDir_);
+    const std::string resolved = ResolvePassFilePath(NativeFromSystem(path), baseDir_, HomeFolder());
     if (!FileExists(resolved)) return 512;
     iniFile = std::make_unique<TIniFile>(resolved);
     return 0;

@@ -13,9 +13,9 @@ namespace mizuka {
 
 class passFile {
 public:
-    // `baseDir` is the folder (with its final "/") against which a path without a folder,
-    // or an empty path ("password.dat"), is resolved; by default the executable's folder.
-    explicit passFile(const std::string& path);
+    // `path` is code-page-932 text; `baseDir` (file-system encoding, with its final "/")
+    // is the folder against which a relative path, or an empty one ("password.dat"), is
+    // resolved (ProfileLocation::folder).
     passFile(const std::string& path, const std::string& baseDir);
     ~passFile();
 
@@ -41,7 +41,10 @@ private:
 };
 
 // Resolves a password-file path (in the file system's encoding): empty means
-// "password.dat"; a path without a folder is taken relative to `baseDir`.
-std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir);
+// "password.dat"; "~/" at the start means the user's home `home`; any other relative
+// path, with or without folders, is taken relative to `baseDir`, never to the working
+// folder.
+std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir,
+                                const std::string& home);
 
 } // namespace mizuka

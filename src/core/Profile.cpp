@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "IniFile.h"
+#include "ProfileLocation.h"
 
 namespace mizuka {
 
@@ -105,16 +106,17 @@ std::string ProfileFileName(std::string_view exeName) {
     return ChangeFileExt(exeName, ".INI");
 }
 
-Profile LoadProfile(const std::string& iniFileName, std::string_view exeName) {
+Profile LoadProfile(const ProfileLocation& where) {
     // One read of the file serves all 35 values.
-    const TIniSnapshot ini = TIniSnapshot::Load(iniFileName);
+    const TIniSnapshot ini = TIniSnapshot::Load(where.file);
     Profile p;
     const auto readRows = [&](int first) {
         for (int row = first; row < first + 7; ++row) {
             const ProfileRow& r = Table[row];
             ProfileValue(p, row) = ini.ReadString(r.section, r.key, r.defaultValue);
             if (row == PfileRow && p.FContact.Pfile.empty())
-                p.FContact.Pfile = SystemFromNative(ExtractFilePath(exeName)) + "password.dat";
+                p.FContact.Pfile =
+                    TextFromNative(where.folder).value_or(std::string()) + "password.dat";
         }
     };
     readRows(0);  // 全角
@@ -131,6 +133,15 @@ void SaveProfile(const std::string& iniFileName,
     for (int row = 0; row < ProfileRowCount; ++row)
         update.WriteString(Table[row].section, Table[row].key, values[row]);
     update.Commit();
+}
+
+void SaveProfile(const ProfileLocation& where,
+                 const std::array<std::string, ProfileRowCount>& values) {
+    PrepareProfileFolder(where);
+    TIniUpdate update(where.file);
+    for (int row = 0; row < ProfileRowCount; ++row)
+        update.WriteString(Table[row].section, Table[row].key, values[row]);
+    update.Commit(where.installed ? 0600 : 0666);
 }
 
 } // namespace mizuka

@@ -1,5 +1,5 @@
 #pragma once
-// The profile: 35 values in five sections of the INI file beside the executable.
+// The profile: 35 values in five sections of an INI file (ProfileLocation.h says where).
 
 #include <array>
 #include <string>
@@ -47,14 +47,22 @@ const std::string& ProfileValue(const Profile& profile, int row);
 // The profile file for an executable: its path with the extension replaced by ".INI".
 std::string ProfileFileName(std::string_view exeName);
 
-// Loads the profile in the load order, with defaults; applies the password-file rule
-// (an empty cPfile becomes the executable's folder followed by "password.dat").
-Profile LoadProfile(const std::string& iniFileName, std::string_view exeName);
+struct ProfileLocation;
+
+// Loads the profile from `where.file` in the load order, with defaults; applies the
+// password-file rule: an empty cPfile becomes `where.folder` followed by "password.dat",
+// as code-page-932 text. A folder that the code page cannot name exactly gives the bare
+// "password.dat" instead, which resolves against that same folder.
+Profile LoadProfile(const ProfileLocation& where);
 
 // Saves the 35 values (table order) in one atomic replacement of the file. Throws
 // Exception when a value holds CR or LF or the file cannot be written; the file is then
 // unchanged.
 void SaveProfile(const std::string& iniFileName,
+                 const std::array<std::string, ProfileRowCount>& values);
+// The same into `where.file`; an installed copy first makes its folder (0700), and a
+// profile it creates there is readable by the user alone (0600).
+void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values);
 
 } // namespace mizuka

@@ -81,7 +81,9 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const Exception& e) {
-    QString message = FromCp932(e.Message());
+    // A path is shown as the file system names it, not as code-page text.
+    QString message = QFile::decodeName(QByteArray::fromStdString(e.FilePath())) +
+                      FromCp932(e.Text());
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         message += QLatin1Char('.');
     if (messageBoxHook_) {
@@ -112,6 +114,15 @@ int TApplication::MessageBox(const QString& qtext, const QString& qcaption, int 
 
 std::string TApplication::ExeName() const {
     return exeNameOverride_.empty() ? ExecutablePath() : exeNameOverride_;
+}
+
+const ProfileLocation& TApplication::Location() {
+    if (!location_) {
+        LocationInputs in = ProcessLocationInputs(ExeName());
+        if (canCreateInOverride_) in.canCreateIn = canCreateInOverride_;
+        location_ = LocateProfile(in);
+    }
+    return *location_;
 }
 
 QString TApplication::Title() const {

@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QString>
 
 #include "Exception.h"
+#include "ProfileLocation.h"
 
 class QApplication;
 class QWidget;
@@ -55,15 +57,27 @@ public:
     // exactly, also characters that the code page cannot hold.
     int MessageBox(const QString& text, const QString& caption, int flags);
 
-    // Full path of the running executable (code-page-932 bytes).
+    // Full path of the running executable, in the file system's encoding.
     std::string ExeName() const;
+    // Where the profile and the password-file fallback live, decided at the first call
+    // and kept for the run, so that a save writes the file that the load read.
+    const ProfileLocation& Location();
     // The application's title: the executable's name without its extension.
     QString Title() const;
 
     QWidget* MainForm() const { return mainForm_; }
 
-    // Seam for tests: the executable path that ExeName reports (empty: the real one).
-    void SetExeNameForTesting(std::string exeName) { exeNameOverride_ = std::move(exeName); }
+    // Seams for tests: the executable path that ExeName reports (empty: the real one), and
+    // the test of whether the user can create files in a folder (empty: access(2)). Each
+    // makes Location decide afresh at its next call.
+    void SetExeNameForTesting(std::string exeName) {
+        exeNameOverride_ = std::move(exeName);
+        location_.reset();
+    }
+    void SetFolderTestForTesting(std::function<bool(const std::string&)> canCreateIn) {
+        canCreateInOverride_ = std::move(canCreateIn);
+        location_.reset();
+    }
 
     // Runs a handler body; an Exception escaping it is shown and the program carries on.
     template <class F> void Guard(F&& body) {
@@ -87,6 +101,8 @@ private:
     QWidget* mainForm_ = nullptr;
     MessageBoxHook messageBoxHook_;
     std::string exeNameOverride_;
+    std::function<bool(const std::string&)> canCreateInOverride_;
+    std::optional<ProfileLocation> location_;
 };
 
 // The one application object of the program.

@@ -65,8 +65,8 @@ TForm1::TForm1(TApplication*) {
     FSiteOther.clear();
     FSitePassword.clear();
 
-    const std::string exeName = Application->ExeName();
-    Profile profile = LoadProfile(ProfileFileName(exeName), exeName);
+    const ProfileLocation& where = Application->Location();
+    Profile profile = LoadProfile(where);
     FFullWidth = std::move(profile.FullWidth);
     FFurigana = std::move(profile.Furigana);
     FKatakana = std::move(profile.Katakana);
@@ -74,7 +74,7 @@ TForm1::TForm1(TApplication*) {
     FCompany = std::move(profile.FCompany);
 
     {
-        passFile sites(FContact.Pfile);
+        passFile sites(FContact.Pfile, where.folder);
         std::vector<std::string> names;
         sites.readSites(names);
         QStringList items;

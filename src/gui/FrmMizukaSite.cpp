@@ -58,7 +58,7 @@ void TForm1::lookupSite() {
     const QString comboText = ComboBox->currentText();
     const std::string text = SearchTextOf(comboText);
 
-    const auto file = std::make_unique<passFile>(FContact.Pfile);
+    const auto file = std::make_unique<passFile>(FContact.Pfile, Application->Location().folder);
     const std::string site = file->findSite(text);
     if (!site.empty()) {
         const std::string siteId = file->readId(site);

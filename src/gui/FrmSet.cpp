@@ -110,7 +110,7 @@ void TForm2::Button1Click() {
             const auto* edit = findChild<QLineEdit*>(QString::fromLatin1(table[i].edit));
             values[static_cast<std::size_t>(i)] = EditBytes(edit, FieldName(edit));
         }
-        SaveProfile(ProfileFileName(Application->ExeName()), values);
+        SaveProfile(Application->Location(), values);
     });
 }
 

@@ -30,23 +30,32 @@ private slots:
 
 void TestPassFile::resolvePath_data() {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("resolved");
-    QTest::newRow("empty") << ""
-                           << "/base/password.dat";
-    QTest::newRow("profile default") << "Pfile"
-                                     << "/base/Pfile";
-    QTest::newRow("bare name") << "pw.txt"
-                               << "/base/pw.txt";
-    QTest::newRow("full path") << "/home/u/pw.dat"
-                               << "/home/u/pw.dat";
-    QTest::newRow("relative with folder") << "sub/pw.dat"
-                                          << "sub/pw.dat";
+    const QString home = QStringLiteral("/home/u");
+    QTest::newRow("empty") << "" << home << "/base/password.dat";
+    QTest::newRow("profile default") << "Pfile" << home << "/base/Pfile";
+    QTest::newRow("bare name") << "pw.txt" << home << "/base/pw.txt";
+    QTest::newRow("full path") << "/home/u/pw.dat" << home << "/home/u/pw.dat";
+    QTest::newRow("relative with folder") << "sub/pw.dat" << home << "/base/sub/pw.dat";
+    QTest::newRow("dot folder") << "./pw.dat" << home << "/base/./pw.dat";
+    QTest::newRow("parent folder") << "../pw.dat" << home << "/base/../pw.dat";
+    QTest::newRow("home") << "~/pw.dat" << home << "/home/u/pw.dat";
+    QTest::newRow("home, deeper") << "~/a/pw.dat" << home << "/home/u/a/pw.dat";
+    QTest::newRow("home is the root") << "~/pw.dat" << "/" << "/pw.dat";
+    QTest::newRow("home unknown") << "~/pw.dat" << "" << "/base/~/pw.dat";
+    QTest::newRow("tilde alone is a name") << "~" << home << "/base/~";
+    QTest::newRow("another user's home is not read") << "~x/pw" << home << "/base/~x/pw";
+    QTest::newRow("tilde inside a name") << "a~/pw" << home << "/base/a~/pw";
 }
 
 void TestPassFile::resolvePath() {
     QFETCH(QString, path);
+    QFETCH(QString, home);
     QFETCH(QString, resolved);
-    QCOMPARE(QString::fromStdString(ResolvePassFilePath(path.toStdString(), "/base/")), resolved);
+    QCOMPARE(QString::fromStdString(
+                 ResolvePassFilePath(path.toStdString(), "/base/", home.toStdString())),
+             resolved);
 }
 
 void TestPassFile::notOpen_data() {
@@ -71,21 +80,34 @@ void TestPassFile::notOpen() {
 }
 
 void TestPassFile::opensRelativeToBase() {
-    QTemporaryDir dir;
+    QTemporaryDir dir, home;
     const std::string d = coretest::DirPath(dir);
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
     WriteFile(d + "password.dat", "[empty]\r\nid=e\r\n");
     WriteFile(d + "Pfile", "[pfile]\r\nid=p\r\n");
-    // The current folder is elsewhere: bare names must not be looked up there.
-    QVERIFY(QDir::setCurrent(QDir::tempPath()));
-    passFile empty("", d);
-    QVERIFY(empty.IsOpen());
-    QCOMPARE(empty.readId("empty"), std::string("e"));
-    passFile bare("Pfile", d);
-    QVERIFY(bare.IsOpen());
-    QCOMPARE(bare.readId("pfile"), std::string("p"));
-    // By default the executable's folder is the base.
-    passFile byExe("no-such-file-here.dat");
-    QVERIFY(!byExe.IsOpen());
+    WriteFile(d + "sub/pw.dat", "[sub]\r\nid=s\r\n");
+    WriteFile(coretest::DirPath(home) + "pw.dat", "[home]\r\nid=h\r\n");
+    // The current folder is elsewhere and holds decoys: no relative path is looked up there.
+    QTemporaryDir cwd;
+    QVERIFY(QDir(cwd.path()).mkdir("sub"));
+    WriteFile(coretest::DirPath(cwd) + "sub/pw.dat", "[decoy]\r\nid=d\r\n");
+    WriteFile(coretest::DirPath(cwd) + "pw.dat", "[decoy]\r\nid=d\r\n");
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "empty"}, {"Pfile", "pfile"}, {"sub/pw.dat", "sub"}, {"~/pw.dat", "home"}};
+    for (const auto& [path, section] : cases) {
+        passFile pf(path, d);
+        QVERIFY2(pf.IsOpen(), path);
+        std::vector<std::string> sites;
+        pf.readSites(sites);
+        QCOMPARE(sites, std::vector<std::string>{section});
+    }
+    qputenv("HOME", oldHome);
+    QVERIFY(QDir::setCurrent(oldCwd));
 }
 
 void TestPassFile::sitesAndReads() {
@@ -226,8 +248,11 @@ void TestPassFile::japaneseFileNames() {
 
     // A path that is not code-page-932 text is used as it stands.
     QCOMPARE(NativeFromSystem(nativeFolder + "password.dat"), nativeFolder + "password.dat");
-    // A folder whose name the code page cannot hold stays as the file system has it.
+    // A folder whose name the code page cannot hold stays as the file system has it, and
+    // has no text form.
     QCOMPARE(SystemFromNative("/home/jos\xC3\xA9/"), std::string("/home/jos\xC3\xA9/"));
+    QVERIFY(!TextFromNative("/home/jos\xC3\xA9/"));
+    QCOMPARE(TextFromNative(nativeFolder), std::optional<std::string>(cp932Folder));
 }
 
 #include "tst_passfile.moc"

@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "IniFile.h"
 #include "Profile.h"
+#include "ProfileLocation.h"
 
 using namespace mizuka;
 using coretest::ReadFile;
@@ -27,7 +28,10 @@ std::array<std::string, ProfileRowCount> Values(const Profile& p) {
     return v;
 }
 
-const std::string Exe = "/opt/mizuka/bin/mizuka";
+// A portable copy in /opt/mizuka/bin.
+ProfileLocation At(const std::string& profile) {
+    return {false, profile, "/opt/mizuka/bin/"};
+}
 
 } // namespace
 
@@ -40,7 +44,8 @@ private slots:
     void defaultsWithoutFile();
     void loads_data();
     void loads();
-    void fallbackInJapaneseFolder();
+    void passwordFallback_data();
+    void passwordFallback();
     void saveCreatesAll();
     void saveKeepsOtherLines();
     void saveRefusesLineBreakWritingNothing();
@@ -127,24 +132,47 @@ void TestProfile::fileName() {
 void TestProfile::defaultsWithoutFile() {
     QTemporaryDir dir;
     const std::string path = coretest::DirPath(dir) + "mizuka.INI";
-    const Profile p = LoadProfile(path, Exe);
+    const Profile p = LoadProfile(At(path));
     for (int i = 0; i < ProfileRowCount; ++i)
         QCOMPARE(ProfileValue(p, i), std::string(ProfileTable()[i].defaultValue));
     QCOMPARE(p.FContact.Pfile, std::string("Pfile"));
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
-// The executable's folder is a UTF-8 file name; the fallback becomes code-page-932 text,
-// which the settings window shows and a save writes.
-void TestProfile::fallbackInJapaneseFolder() {
+// The folder is a file-system name (UTF-8); the fallback becomes code-page-932 text,
+// which the settings window shows and a save writes. It must name the same file again:
+// where the code page cannot hold the folder exactly, the bare name does.
+void TestProfile::passwordFallback_data() {
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("ASCII folder") << QByteArray("/opt/mizuka/bin/")
+                                  << QByteArray("/opt/mizuka/bin/password.dat");
+    QTest::newRow("Japanese folder")
+        << QByteArray("/opt/\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83"
+                      "\x89/") // ダウンロード
+        << QByteArray("/opt/\x83\x5F\x83\x45\x83\x93\x83\x8D\x81\x5B\x83\x68/password.dat");
+    QTest::newRow("installed copy's folder") << QByteArray("/home/u/.config/mizuka/")
+                                             << QByteArray("/home/u/.config/mizuka/password.dat");
+    QTest::newRow("é: not in the code page") << QByteArray("/home/jos\xC3\xA9/")
+                                             << QByteArray("password.dat");
+    QTest::newRow("yen sign: comes back as a backslash")
+        << QByteArray("/home/\xC2\xA5/") << QByteArray("password.dat");
+    QTest::newRow("wave dash: comes back as the full-width tilde")
+        << QByteArray("/home/\xE3\x80\x9C/") << QByteArray("password.dat");
+    QTest::newRow("not UTF-8") << QByteArray("/home/\xFF\xFE/") << QByteArray("password.dat");
+    QTest::newRow("UTF-8 that reads as half-width katakana")
+        << QByteArray("/home/\xEF\xBD\xB1/") // ｱ U+FF71, bytes EF BD B1
+        << QByteArray("/home/\xB1/password.dat");
+}
+
+void TestProfile::passwordFallback() {
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const std::string path = coretest::DirPath(dir) + "mizuka.INI";
     coretest::WriteFile(path, "[\x98\x41\x97\x8D]\r\nPfile=\r\n");
-    // "/opt/ダウンロード/mizuka" in UTF-8; ダウンロード/ in code page 932.
-    const Profile p = LoadProfile(path, "/opt/\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83"
-                                        "\xAD\xE3\x83\xBC\xE3\x83\x89/mizuka");
-    QCOMPARE(p.FContact.Pfile,
-             std::string("/opt/\x83\x5F\x83\x45\x83\x93\x83\x8D\x81\x5B\x83\x68/password.dat"));
+    const Profile p = LoadProfile({false, path, coretest::Bytes(folder)});
+    QCOMPARE(coretest::Qb(p.FContact.Pfile), expected);
 }
 
 void TestProfile::loads_data() {
@@ -178,7 +206,7 @@ void TestProfile::loads() {
     QTemporaryDir dir;
     const std::string path = coretest::DirPath(dir) + "mizuka.INI";
     WriteFile(path, coretest::Bytes(file));
-    const Profile p = LoadProfile(path, Exe);
+    const Profile p = LoadProfile(At(path));
     QCOMPARE(coretest::Qb(ProfileValue(p, row)), expected);
     QCOMPARE(ReadFile(path), coretest::Bytes(file));
 }
@@ -203,7 +231,7 @@ void TestProfile::saveCreatesAll() {
     QCOMPARE(std::count(bytes.begin(), bytes.end(), '='), std::ptrdiff_t(ProfileRowCount));
     QCOMPARE(std::count(bytes.begin(), bytes.end(), '\n'), std::ptrdiff_t(ProfileRowCount + 5));
 
-    const Profile p = LoadProfile(path, Exe);
+    const Profile p = LoadProfile(At(path));
     values[27] = "/opt/mizuka/bin/password.dat";
     QVERIFY(Values(p) == values);
 
@@ -225,14 +253,14 @@ void TestProfile::saveKeepsOtherLines() {
     const std::string before = "; mine\r\n[\x98\x41\x97\x8D]\r\nTelpo = 03\r\nExtra=x\r\n\r\n"
                                "[Unknown]\r\nA=1\r\n";
     WriteFile(path, before);
-    Profile p = LoadProfile(path, Exe);
+    Profile p = LoadProfile(At(path));
     p.FContact.Keinumb = "090";
     SaveProfile(path, Values(p));
     const std::string after = ReadFile(path);
     QVERIFY(after.rfind("; mine\r\n[\x98\x41\x97\x8D]\r\nTelpo = 03\r\nExtra=x\r\nKeipo=090\r\n",
                         0) == 0);
     QVERIFY(after.find("\r\n\r\n[Unknown]\r\nA=1\r\n[") != std::string::npos);
-    QCOMPARE(LoadProfile(path, Exe).FContact.Keinumb, std::string("090"));
+    QCOMPARE(LoadProfile(At(path)).FContact.Keinumb, std::string("090"));
 }
 
 void TestProfile::saveRefusesLineBreakWritingNothing() {

@@ -18,6 +18,7 @@
 #include "IniFile.h"
 #include "PassFile.h"
 #include "Profile.h"
+#include "ProfileLocation.h"
 
 using namespace mizuka;
 
@@ -105,7 +106,7 @@ private slots:
         QFETCH(Ids, ids);
         if (!make(kind)) QSKIP(kCannotMake);
         {
-            passFile pf(path_);
+            passFile pf(path_, "/");
             QCOMPARE(pf.IsOpen(), isOpen);
             Names list{"stale"};
             QCOMPARE(pf.readSites(list), isOpen);
@@ -159,7 +160,7 @@ private slots:
     void profile() {
         QFETCH(QString, kind);
         if (!make(kind)) QSKIP(kCannotMake);
-        const Profile p = LoadProfile(path_, dir_->path().toStdString() + "/mizuka");
+        const Profile p = LoadProfile({false, path_, dir_->path().toStdString() + "/"});
         for (int row = 0; row < ProfileRowCount; ++row)
             QCOMPARE(ProfileValue(p, row), std::string(ProfileTable()[row].defaultValue));
         verifyUntouched();
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(saved.size() > kept.size());
         // The old bytes stay as they were, up to a line end added after a last open line.
         QCOMPARE(saved.substr(0, kept.size()), kept);
-        const Profile p = LoadProfile(path_, dir_->path().toStdString() + "/mizuka");
+        const Profile p = LoadProfile({false, path_, dir_->path().toStdString() + "/"});
         for (int row = 0; row < ProfileRowCount; ++row)
             QCOMPARE(ProfileValue(p, row), values[row]);
     }

@@ -14,6 +14,7 @@
 #include "Exception.h"
 #include "FaultSupport.h"
 #include "Profile.h"
+#include "ProfileLocation.h"
 
 using namespace mizuka;
 
@@ -133,7 +134,7 @@ private slots:
         QCOMPARE(faults::List(folder).size(), std::size_t(fileExists ? 1 : 0));
         // The same save works once the fault is gone.
         SaveProfile(path, NewValues());
-        QCOMPARE(LoadProfile(path, faults::Path(dir, "mizuka")).FullWidth.PostNum, NewValues()[0]);
+        QCOMPARE(LoadProfile({false, path, faults::Path(dir, "")}).FullWidth.PostNum, NewValues()[0]);
     }
 
     // Interrupted and short writes are no failure: the save completes whole.
@@ -252,7 +253,7 @@ private slots:
         const std::string saved = faults::ReadFile(d + "/data/profile.ini");
         QVERIFY(saved.rfind("; my data\r\n", 0) == 0);
         QVERIFY(saved.find("\r\n[Unknown]\r\nx=1\r\n") != std::string::npos);
-        QCOMPARE(LoadProfile(d + "/bin/mizuka.INI", d + "/bin/mizuka").FullWidth.PostNum,
+        QCOMPARE(LoadProfile({false, d + "/bin/mizuka.INI", d + "/bin/"}).FullWidth.PostNum,
                  NewValues()[0]);
         QCOMPARE(faults::List(d + "/bin").size(), std::size_t(1));
         QCOMPARE(faults::List(d + "/data").size(), std::size_t(1));

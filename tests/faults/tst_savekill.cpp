@@ -19,6 +19,7 @@
 #include "FaultSupport.h"
 #include "IniFile.h"
 #include "Profile.h"
+#include "ProfileLocation.h"
 
 using namespace mizuka;
 
@@ -128,7 +129,7 @@ private slots:
         SaveProfile(path, aNow ? b : a);
         QCOMPARE(faults::ReadFile(path), aNow ? fileB : fileA);
         QCOMPARE(faults::List(dir.path().toStdString()).size(), before.size());
-        const Profile p = LoadProfile(path, faults::Path(dir, "mizuka"));
+        const Profile p = LoadProfile({false, path, faults::Path(dir, "")});
         QCOMPARE(p.FullWidth.PostNum, (aNow ? b : a)[0]);
 
         // Once the leftovers are a minute old, the next save removes them (each is a whole

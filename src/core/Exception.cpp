@@ -1,0 +1,12 @@
+#include "Exception.h"
+
+#include "FileNames.h"
+
+namespace mizuka {
+
+Exception Exception::AboutFile(std::string path, std::string text) {
+    std::string message = SystemFromNative(path) + text;
+    return Exception(std::move(message), std::move(path), std::move(text));
+}
+
+} // namespace mizuka

@@ -1,0 +1,204 @@
+// Where the windows find and keep their files: the password-file path the settings window
+// shows and saves, in folders the code page can and cannot name, the installed copy's
+// configuration folder, and the paths named by the error box.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "FrmMizuka.h"
+#include "FrmSet.h"
+
+using namespace mizuka;
+
+namespace {
+
+QByteArray Cp932(const QString& text) {
+    return QByteArray::fromStdString(Utf8ToCp932(text.toStdString()).bytes);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList g_messages;
+
+const QByteArray PasswordFile = "[site]\r\nid=the-id\r\npd=pw\r\n";
+
+} // namespace
+
+class TestFileLocations : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+
+    void start(const QString& exe) {
+        stop();
+        Application->SetExeNameForTesting(QFile::encodeName(exe).toStdString());
+        form1_ = std::make_unique<TForm1>(Application);
+        Form1 = form1_.get();
+        form2_ = std::make_unique<TForm2>(Application);
+        Form2 = form2_.get();
+    }
+    void stop() {
+        form2_.reset();
+        form1_.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+    // "&Get!" with the text `site`: true when the site was found.
+    bool finds(const QString& site) {
+        const auto before = g_messages.size();
+        Form1->ComboBox->setEditText(site);
+        Form1->Button2->click();
+        return g_messages.size() == before && Form1->id->Caption() == QStringLiteral("the-id(&I)");
+    }
+
+private slots:
+    void init() { g_messages.clear(); }
+    void cleanup() {
+        stop();
+        Application->SetFolderTestForTesting({});
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // An empty path means password.dat beside the program. The edit shows a path that
+    // names that file, the save stores it, and it still finds the file after a restart.
+    void passwordFileBesideTheProgram_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("fullPath"); // false: the bare name
+        QTest::newRow("ASCII") << QStringLiteral("bin") << true;
+        QTest::newRow("Japanese") << QStringLiteral("ダウンロード") << true;
+        QTest::newRow("é") << QStringLiteral("josé") << false;
+        QTest::newRow("yen sign") << QStringLiteral("¥") << false;
+    }
+    void passwordFileBesideTheProgram() {
+        QFETCH(QString, folder);
+        QFETCH(bool, fullPath);
+        QTemporaryDir dir;
+        const QString bin = dir.path() + QLatin1Char('/') + folder;
+        QVERIFY(QDir().mkpath(bin));
+        const QString ini = bin + QStringLiteral("/mizuka.INI");
+        WriteAll(ini, Cp932(QStringLiteral("[連絡]\r\nPfile=\r\n")));
+        WriteAll(bin + QStringLiteral("/password.dat"), PasswordFile);
+
+        start(bin + QStringLiteral("/mizuka"));
+        const QString shown =
+            fullPath ? bin + QStringLiteral("/password.dat") : QStringLiteral("password.dat");
+        QCOMPARE(Form2->cPfile->text(), shown);
+        QCOMPARE(Form1->ComboBox->count(), 1);
+        QVERIFY(finds(QStringLiteral("site")));
+
+        Form2->Button1->click();
+        QCOMPARE(g_messages, QStringList());
+        QVERIFY(ReadAll(ini).contains("\r\nPfile=" + Cp932(shown) + "\r\n"));
+        start(bin + QStringLiteral("/mizuka"));
+        QCOMPARE(Form2->cPfile->text(), shown);
+        QVERIFY(finds(QStringLiteral("site")));
+    }
+
+    // The error box names the profile as the file system does, also where the code page
+    // cannot.
+    void errorBoxShowsTheRealPath_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Japanese") << QStringLiteral("ダウンロード");
+        QTest::newRow("é") << QStringLiteral("josé");
+    }
+    void errorBoxShowsTheRealPath() {
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        const QString bin = dir.path() + QLatin1Char('/') + folder;
+        QVERIFY(QDir().mkpath(bin + QStringLiteral("/mizuka.INI"))); // a folder in its place
+        start(bin + QStringLiteral("/mizuka"));
+        Form2->Button1->click();
+        QCOMPARE(g_messages,
+                 QStringList{bin + QStringLiteral("/mizuka.INI に書き込めません.")});
+    }
+
+    // A program the user cannot write beside keeps the profile in the configuration
+    // folder; the password-file fallback and bare names are looked up there too.
+    void installedCopy() {
+        QTemporaryDir dir;
+        const QString bin = dir.path() + QStringLiteral("/usr/bin");
+        const QString config = dir.path() + QStringLiteral("/config/mizuka");
+        QVERIFY(QDir().mkpath(bin));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+        Application->SetFolderTestForTesting([](const std::string&) { return false; });
+
+        // The first start finds nothing and makes nothing.
+        start(bin + QStringLiteral("/mizuka"));
+        QCOMPARE(Form2->cPfile->text(), QStringLiteral("Pfile"));
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/config")));
+
+        // The first save makes the private folder and file; nothing goes beside the program.
+        Form2->cPfile->clear();
+        Form2->Button1->click();
+        QCOMPARE(g_messages, QStringList());
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(config).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        QVERIFY(::stat(QFile::encodeName(config + QStringLiteral("/mizuka.INI")).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+
+        // The empty path now means password.dat in the configuration folder.
+        WriteAll(config + QStringLiteral("/password.dat"), PasswordFile);
+        WriteAll(bin + QStringLiteral("/password.dat"), "[decoy]\r\nid=no\r\n");
+        start(bin + QStringLiteral("/mizuka"));
+        QCOMPARE(Form2->cPfile->text(), config + QStringLiteral("/password.dat"));
+        QVERIFY(finds(QStringLiteral("site")));
+
+        // A bare name too.
+        Form2->cPfile->setText(QStringLiteral("password.dat"));
+        Form2->Button1->click();
+        start(bin + QStringLiteral("/mizuka"));
+        QCOMPARE(Form2->cPfile->text(), QStringLiteral("password.dat"));
+        QVERIFY(finds(QStringLiteral("site")));
+    }
+
+    // Once a profile lies beside the program, the copy is portable even where the user
+    // cannot write, and a profile in the configuration folder is not read.
+    void profileBesideTheProgramWins() {
+        QTemporaryDir dir;
+        const QString bin = dir.path() + QStringLiteral("/bin");
+        const QString config = dir.path() + QStringLiteral("/config/mizuka");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(config));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+        Application->SetFolderTestForTesting([](const std::string&) { return false; });
+        WriteAll(bin + QStringLiteral("/mizuka.INI"), Cp932(QStringLiteral("[連絡]\r\nTelpo=beside\r\n")));
+        WriteAll(config + QStringLiteral("/mizuka.INI"), Cp932(QStringLiteral("[連絡]\r\nTelpo=config\r\n")));
+        start(bin + QStringLiteral("/mizuka"));
+        QCOMPARE(Form2->cTelnumb->text(), QStringLiteral("beside"));
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app;
+    Application = &app;
+    app.Initialize();
+    app.SetMessageBoxHook([](const QString& text, const QString&, int) {
+        g_messages.append(text);
+        return 1;
+    });
+    TestFileLocations test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filelocations.moc"
