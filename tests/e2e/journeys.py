@@ -412,6 +412,67 @@ def close_with_settings_open(s):
     check(s.files() == ["mizuka", "mizuka.INI"], f"files: {s.files()}")
 
 
+def installed_copy(s):
+    """A copy installed where its user cannot write (run as nobody when the test is root,
+    who may write anywhere): the first save makes ~/.config/mizuka/mizuka.INI, private,
+    and nothing beside the program; "~/" in the password-file path is the home; after a
+    restart the saved values and the site are copied."""
+    user = "nobody" if os.geteuid() == 0 else None
+    home = os.path.join(s.aux, "home")
+    os.mkdir(home, 0o755)
+    sites = cp932_file(os.path.join(home, "sites.txt"), ini_text(SITES))
+    os.chmod(os.path.join(home, "sites.txt"), 0o644)
+    for folder in (s.root, s.aux):
+        os.chmod(folder, 0o755)
+    if user:
+        import pwd
+        account = pwd.getpwnam(user)
+        for folder in (home, s.env["XDG_RUNTIME_DIR"]):
+            os.chown(folder, account.pw_uid, account.pw_gid)
+    os.chmod(s.dir, 0o555)
+    s.env.update(HOME=home)
+    s.env.pop("XDG_CONFIG_HOME", None)
+    try:
+        main = start_as(s, user)
+        settings = open_settings(s, main)
+        s.key("ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab")  # round to the page 連絡
+        s.click(settings, *FIRST_EDIT[3])
+        s.key(*["Tab"] * 6)  # to ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ
+        enter(s, "~/sites.txt")
+        s.key("ctrl+Tab")
+        s.click(settings, *FIRST_EDIT[4])
+        enter(s, "インストール商事")
+        s.key("alt+s")
+        ini = os.path.join(home, ".config", "mizuka", "mizuka.INI")
+        poll("the profile to be saved in the configuration folder", lambda: os.path.exists(ini))
+        close_main(s, main)
+        check(s.files() == ["mizuka"], f"files beside the installed program: {s.files()}")
+        for path, mode in [(os.path.dirname(ini), 0o700), (ini, 0o600)]:
+            st = os.stat(path)
+            check(st.st_mode & 0o777 == mode, f"{path} has mode {st.st_mode & 0o777:o}")
+            if user:
+                check(st.st_uid == account.pw_uid, f"{path} is not the user's")
+        text = open(ini, "rb").read().decode("cp932")
+        check("Panynam=インストール商事\r\n" in text and "Pfile=~/sites.txt\r\n" in text, text)
+
+        main = start_as(s, user)
+        copy(s, main, "会社名", "インストール商事")
+        s.click(main, *MAIN["combo"])
+        s.focus(main)
+        paste_into_edit(s, "example.com")
+        s.click(main, *MAIN["Get!"])
+        copy(s, main, "id", "hanako(1)")
+        close_main(s, main)
+        check(open(os.path.join(home, "sites.txt"), "rb").read() == sites, "sites.txt changed")
+    finally:
+        os.chmod(s.dir, 0o755)
+
+
+def start_as(s, user):
+    s.start(user=user)
+    return s.window("^Mizuka!")
+
+
 def scaled_twice(s):
     """On a screen scaled by 2 the main bar grows as a whole: the window doubles and each
     button sits at twice its place."""
@@ -431,7 +492,7 @@ scaled_twice.screen = "1920x1080"  # room for the doubled bar at its doubled pla
 
 JOURNEYS = {f.__name__: f for f in [first_start, type_save_restart_copy, windows_files,
                                     lookup_and_copy, open_site, failing_save,
-                                    close_with_settings_open, scaled_twice]}
+                                    close_with_settings_open, scaled_twice, installed_copy]}
 
 
 def main(argv):

@@ -218,7 +218,8 @@ class Session:
         """The names in the program's folder."""
         return sorted(os.listdir(self.dir))
 
-    def start(self, env=None):
+    def start(self, env=None, user=None):
+        """Starts the program, as `user` when given (the harness must then be root)."""
         assert self.app is None or self.app.poll() is not None, "already running"
         e = dict(self.env)
         e.update(env or {})
@@ -226,7 +227,8 @@ class Session:
             self.stdout.close()
         self.stdout = open(os.path.join(self.aux, "mizuka.log"), "ab")
         self.app = subprocess.Popen([self.bin], cwd=self.dir, env=e, stdout=self.stdout,
-                                    stderr=subprocess.STDOUT, preexec_fn=_child_setup)
+                                    stderr=subprocess.STDOUT, preexec_fn=_child_setup,
+                                    user=user)
         self.procs.append(self.app)
         return self.app
 
