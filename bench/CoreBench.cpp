@@ -253,14 +253,14 @@ const std::vector<LongText>& LongTexts() {
 void BM_FindSiteLong(benchmark::State& state, const std::string& name, std::size_t which) {
     const PasswordFile& f = Passwords(kLongSites);
     const LongText& t = LongTexts()[which];
-    if (passFile(f.path).findSite(t.text) != t.found) {
+    if (passFile(f.path, "/").findSite(t.text) != t.found) {
         state.SkipWithError("findSite gives the wrong site for the long text");
         return;
     }
     Paired(
         state, name, ReadAll(f.path).size(),
         [&] {
-            passFile pf(f.path);
+            passFile pf(f.path, "/");
             auto site = pf.findSite(t.text);
             benchmark::DoNotOptimize(site);
         },
