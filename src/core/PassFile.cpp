@@ -23,8 +23,15 @@ passFile::~passFile() = default;
 
 int passFile::open(const std::string& path) {
     // The path is text of the profile; the file system wants its own encoding.
-    const std::string resolved = ResolvePassFilePath(NativeFromSystem(path), baseDir_, HomeFolder());
-    if (!FileExists(resolved)) return 512;
+    const std::string home = HomeFolder();
+    std::string resolved = ResolvePassFilePath(NativeFromSystem(path), baseDir_, home);
+    if (!FileExists(resolved)) {
+        // Earlier versions saved the fallback path of a folder that the code page cannot
+        // hold (josé) in the file system's own bytes; such a path still finds its file.
+        std::string asStored = ResolvePassFilePath(path, baseDir_, home);
+        if (asStored == resolved || !FileExists(asStored)) return 512;
+        resolved = std::move(asStored);
+    }
     iniFile = std::make_unique<TIniFile>(resolved);
     return 0;
 }

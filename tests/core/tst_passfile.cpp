@@ -252,6 +252,14 @@ void TestPassFile::japaneseFileNames() {
     // has no text form.
     QCOMPARE(SystemFromNative("/home/jos\xC3\xA9/"), std::string("/home/jos\xC3\xA9/"));
     QVERIFY(!TextFromNative("/home/jos\xC3\xA9/"));
+    // Earlier versions stored such a folder's fallback in its UTF-8 bytes, which also read
+    // as code page 932 (ﾃｩ): the stored path still finds the file.
+    const std::string jose = d + "jos\xC3\xA9/";
+    QVERIFY(QDir().mkpath(QString::fromStdString(jose)));
+    WriteFile(jose + "password.dat", "[jose]\r\n");
+    passFile stored(jose + "password.dat", "/nowhere/");
+    QVERIFY(stored.IsOpen());
+    QCOMPARE(stored.findSite("jose"), std::string("jose"));
     QCOMPARE(TextFromNative(nativeFolder), std::optional<std::string>(cp932Folder));
 }
 
