@@ -12,6 +12,10 @@ void CopyFromEdit(QLineEdit* edit) {
     edit->copy();
 }
 
+void CopyText(const QString& text) {
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
 void CopySecretFromEdit(QLineEdit* edit) {
     edit->selectAll();
     const QString text = edit->selectedText();

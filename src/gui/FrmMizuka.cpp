@@ -11,6 +11,7 @@
 #include "Application.h"
 #include "AutoSize.h"
 #include "Clipboard.h"
+#include "ContextMenus.h"
 #include "Fonts.h"
 #include "FrmSet.h"
 #include "GroupFrameStyle.h"
@@ -22,6 +23,44 @@
 namespace mizuka {
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// Each copy button and the settings edits it copies in script modes 1, 2 and 3; a fixed
+// copy names the same edit three times. Handler names follow the layout's bindings.
+struct CopyRow {
+    QPushButton* Ui::TForm1::*button;
+    QLineEdit* Ui::TForm2::*edits[3];
+};
+using F1 = Ui::TForm1;
+using F2 = Ui::TForm2;
+constexpr CopyRow CopyTable[] = {
+    {&F1::Button1, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}},   // Button5Click
+    {&F1::Button9, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}},   // Button9Click
+    {&F1::Button10, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}},  // Button10Click
+    {&F1::Button7, {&F2::zMachi, &F2::fMachi, &F2::kMachi}},         // Button7Click
+    {&F1::Button8, {&F2::zManson, &F2::fManson, &F2::kManson}},      // Button8Click
+    {&F1::Button6, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}},      // Button30Click
+    {&F1::Button11, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}},  // Button11Click
+    {&F1::Button14, {&F2::zName, &F2::fName, &F2::kName}},           // Button14Click
+    {&F1::Button5, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}},   // Button29Click
+    {&F1::Button13, {&F2::cEmail, &F2::cEmail, &F2::cEmail}},        // Button13Click
+    {&F1::Button3, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}},      // Button3Click
+    {&F1::Button4, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}},      // Button4Click
+    {&F1::Button16, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}},  // Button16Click
+    {&F1::Button20, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}},  // Button20Click
+    {&F1::Button21, {&F2::cUrl, &F2::cUrl, &F2::cUrl}},              // Button21Click
+    {&F1::Button22, {&F2::cOther, &F2::cOther, &F2::cOther}},        // Button22Click
+    {&F1::Button15, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}},  // Button15Click
+    {&F1::Button31, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}},  // Button31Click
+    {&F1::Button35, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}},  // Button35Click
+    {&F1::Button33, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}},  // Button33Click
+    {&F1::Button36, {&F2::mUrl, &F2::mUrl, &F2::mUrl}},              // Button36Click
+    {&F1::Button32, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}},  // Button32Click
+    {&F1::Button34, {&F2::mEmail, &F2::mEmail, &F2::mEmail}},        // Button34Click
+};
+
+} // namespace
 
 TForm1::TForm1(TApplication*) {
     // The window's face is set before the layout is built: every control created by it
@@ -60,6 +99,10 @@ TForm1::TForm1(TApplication*) {
     letters->Bind(Qt::Key_T, Button16);
     letters->Bind(Qt::Key_K, Button20);
     letters->WatchButtons();
+    // The copy buttons' context menu; it is built the first time it is opened.
+    FCopyMenus = new TCopyMenus(this, [this](const QAbstractButton* b) { return CopySource(b); });
+    for (const CopyRow& row : CopyTable)
+        FCopyMenus->Watch(this->*row.button);
 
     FInputMode = 1;
     FSiteOther.clear();
@@ -123,91 +166,89 @@ void TForm1::Button19Click() {
     if (Form2 != nullptr && !Form2->isVisible()) Form2->show();
 }
 
-void TForm1::copyInScript(QLineEdit* fullWidth, QLineEdit* furigana, QLineEdit* katakana) {
-    switch (FInputMode) {
-    case 2:
-        CopyFromEdit(furigana);
-        break;
-    case 3:
-        CopyFromEdit(katakana);
-        break;
-    default:
-        CopyFromEdit(fullWidth);
-        break;
-    }
+QLineEdit* TForm1::CopySource(const QAbstractButton* button) const {
+    if (Form2 == nullptr) return nullptr;
+    const int script = FInputMode == 2 || FInputMode == 3 ? FInputMode - 1 : 0;
+    for (const CopyRow& row : CopyTable)
+        if (this->*row.button == button) return Form2->*row.edits[script];
+    return nullptr;
+}
+
+void TForm1::copyFor(const QAbstractButton* button) {
+    if (QLineEdit* edit = CopySource(button)) CopyFromEdit(edit);
 }
 
 // Script-dependent copies. Handler names follow the layout's bindings, not the buttons.
 void TForm1::Button5Click() {
-    copyInScript(Form2->zPostNum, Form2->fPostNum, Form2->kPostNum);
+    copyFor(Button1);
 }
 void TForm1::Button9Click() {
-    copyInScript(Form2->zTodoufu, Form2->fTodoufu, Form2->kTodoufu);
+    copyFor(Button9);
 }
 void TForm1::Button10Click() {
-    copyInScript(Form2->zKuOrShi, Form2->fKuOrShi, Form2->kKuOrShi);
+    copyFor(Button10);
 }
 void TForm1::Button7Click() {
-    copyInScript(Form2->zMachi, Form2->fMachi, Form2->kMachi);
+    copyFor(Button7);
 }
 void TForm1::Button8Click() {
-    copyInScript(Form2->zManson, Form2->fManson, Form2->kManson);
+    copyFor(Button8);
 }
 void TForm1::Button30Click() {
-    copyInScript(Form2->zJyusho, Form2->fJyusho, Form2->kJyusho);
+    copyFor(Button6);
 }
 void TForm1::Button11Click() {
-    copyInScript(Form2->zSeiname, Form2->fSeiname, Form2->kSeiname);
+    copyFor(Button11);
 }
 void TForm1::Button14Click() {
-    copyInScript(Form2->zName, Form2->fName, Form2->kName);
+    copyFor(Button14);
 }
 void TForm1::Button29Click() {
-    copyInScript(Form2->zFullnam, Form2->fFullnam, Form2->kFullnam);
+    copyFor(Button5);
 }
 
 // Fixed copies.
 void TForm1::Button13Click() {
-    CopyFromEdit(Form2->cEmail);
+    copyFor(Button13);
 }
 void TForm1::Button3Click() {
-    CopyFromEdit(Form2->cEmain1);
+    copyFor(Button3);
 }
 void TForm1::Button4Click() {
-    CopyFromEdit(Form2->cEmain2);
+    copyFor(Button4);
 }
 void TForm1::Button16Click() {
-    CopyFromEdit(Form2->cTelnumb);
+    copyFor(Button16);
 }
 void TForm1::Button20Click() {
-    CopyFromEdit(Form2->cKeinumb);
+    copyFor(Button20);
 }
 void TForm1::Button21Click() {
-    CopyFromEdit(Form2->cUrl);
+    copyFor(Button21);
 }
 void TForm1::Button22Click() {
-    CopyFromEdit(Form2->cOther);
+    copyFor(Button22);
 }
 void TForm1::Button15Click() {
-    CopyFromEdit(Form2->mPanynam);
+    copyFor(Button15);
 }
 void TForm1::Button31Click() {
-    CopyFromEdit(Form2->mPostnam);
+    copyFor(Button31);
 }
 void TForm1::Button35Click() {
-    CopyFromEdit(Form2->mSectnam);
+    copyFor(Button35);
 }
 void TForm1::Button33Click() {
-    CopyFromEdit(Form2->mTelnumb);
+    copyFor(Button33);
 }
 void TForm1::Button36Click() {
-    CopyFromEdit(Form2->mUrl);
+    copyFor(Button36);
 }
 void TForm1::Button32Click() {
-    CopyFromEdit(Form2->mFaxnumb);
+    copyFor(Button32);
 }
 void TForm1::Button34Click() {
-    CopyFromEdit(Form2->mEmail);
+    copyFor(Button34);
 }
 
 } // namespace mizuka

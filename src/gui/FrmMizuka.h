@@ -11,6 +11,7 @@
 namespace mizuka {
 
 class TApplication;
+class TCopyMenus;
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
@@ -34,6 +35,12 @@ public:
     const DataAdress& Katakana() const { return FKatakana; }
     const Contact& ContactData() const { return FContact; }
     const Company& CompanyData() const { return FCompany; }
+
+    // The settings edit that a left click of this copy button copies now, in the current
+    // script mode; nullptr for any other control.
+    QLineEdit* CopySource(const QAbstractButton* button) const;
+    // The copy buttons' menu of converted copies.
+    TCopyMenus* CopyMenus() const { return FCopyMenus; }
 
 public slots:
     // Site area
@@ -76,8 +83,8 @@ protected:
 
 private:
     void lookupSite();
-    // Copy-from-edit on the settings edit of the current script mode.
-    void copyInScript(QLineEdit* fullWidth, QLineEdit* furigana, QLineEdit* katakana);
+    // Copy-from-edit on the edit that the copy button copies in the current script mode.
+    void copyFor(const QAbstractButton* button);
 
     int FInputMode = 1;
     std::string FSiteOther;
@@ -88,6 +95,7 @@ private:
     Contact FContact;
     Company FCompany;
     std::string FIdCaption;
+    TCopyMenus* FCopyMenus = nullptr;
 };
 
 extern TForm1* Form1;

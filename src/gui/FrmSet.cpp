@@ -9,16 +9,31 @@
 
 #include "Application.h"
 #include "AutoSize.h"
+#include "ContextMenus.h"
 #include "EditBytes.h"
+#include "GuiText.h"
 #include "Fonts.h"
 #include "FrmMizuka.h"
 #include "LetterKeys.h"
 #include "Pictures.h"
 #include "Profile.h"
+#include "TextForms.h"
 
 namespace mizuka {
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+// The edits of page "半角ｶﾀｶﾅ" and the furigana edits they are made from.
+using F2 = Ui::TForm2;
+constexpr std::pair<QLineEdit* F2::*, QLineEdit* F2::*> KatakanaSources[] = {
+    {&F2::kPostNum, &F2::fPostNum}, {&F2::kTodoufu, &F2::fTodoufu}, {&F2::kKuOrShi, &F2::fKuOrShi},
+    {&F2::kMachi, &F2::fMachi},     {&F2::kManson, &F2::fManson},   {&F2::kJyusho, &F2::fJyusho},
+    {&F2::kSeiname, &F2::fSeiname}, {&F2::kName, &F2::fName},       {&F2::kFullnam, &F2::fFullnam},
+};
+
+} // namespace
 
 TForm2::TForm2(TApplication*) {
     setFont(ProportionalFont(12)); // before the layout, which every control inherits it from
@@ -30,6 +45,11 @@ TForm2::TForm2(TApplication*) {
     letters->Bind(Qt::Key_S, Button1);
     letters->Bind(Qt::Key_C, Button2);
     letters->WatchButtons();
+    // One more entry in the edits' own context menus, which are built when opened.
+    auto* fromFurigana = new TEditMenuEntry(QStringLiteral("ふりがなから作る(&F)"),
+                                            [this] { KatakanaFromFurigana(); }, this);
+    for (const auto& [katakana, furigana] : KatakanaSources)
+        fromFurigana->Watch(this->*katakana);
     FormCreate();
 }
 
@@ -111,6 +131,24 @@ void TForm2::Button1Click() {
             values[static_cast<std::size_t>(i)] = EditBytes(edit, FieldName(edit));
         }
         SaveProfile(Application->Location(), values);
+    });
+}
+
+void TForm2::KatakanaFromFurigana() {
+    Application->Guard([this] {
+        std::array<QString, std::size(KatakanaSources)> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const QLineEdit* furigana = this->*KatakanaSources[i].second;
+            // What the edit shows is what a save will store: the text after a trip
+            // through code page 932.
+            texts[i] = FromCp932(ToCp932(ToHalfWidth(furigana->text()), FieldName(furigana)));
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            QLineEdit* katakana = this->*KatakanaSources[i].first;
+            // Select all and insert, so that Ctrl+Z in the edit brings its text back.
+            katakana->selectAll();
+            katakana->insert(texts[i]);
+        }
     });
 }
 

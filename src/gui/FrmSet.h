@@ -21,6 +21,11 @@ public slots:
     void Button1Click();
     void Button2Click();
 
+    // "ふりがなから作る(&F)": each edit of page "半角ｶﾀｶﾅ" gets the half-width form of the
+    // matching furigana edit, as one undo step of that edit. Refused as a whole, with
+    // the standard error box, when a result cannot be stored in code page 932.
+    void KatakanaFromFurigana();
+
 private:
     // How an error message names the edit's field: its page and its label.
     QString FieldName(const QLineEdit* edit) const;

@@ -45,28 +45,8 @@ QString Apply(const icu::Transliterator* t, const QString& text) {
 }
 
 // Made on first use, kept for the run.
-const icu::Transliterator* Katakana() {
-    static const auto t = Create(KatakanaId);
-    return t.get();
-}
-const icu::Transliterator* Hiragana() {
-    static const auto t = Create(HiraganaId);
-    return t.get();
-}
-const icu::Transliterator* WidenKana() {
-    static const auto t = Create(WidenKanaId);
-    return t.get();
-}
-const icu::Transliterator* HiraganaToKatakana() {
-    static const auto t = Create(HiraganaToKatakanaId);
-    return t.get();
-}
-const icu::Transliterator* Narrow() {
-    static const auto t = Create(NarrowId);
-    return t.get();
-}
-const icu::Transliterator* Wide() {
-    static const auto t = Create(WideId);
+template <const char16_t* Id> const icu::Transliterator* Transform() {
+    static const auto t = Create(Id);
     return t.get();
 }
 
@@ -113,20 +93,20 @@ bool IsLongVowelMark(QChar c) {
 } // namespace
 
 QString ToKatakana(const QString& text) {
-    return Replace(Apply(Katakana(), Replace(text, SmallKaKe)), SpacingMarks);
+    return Replace(Apply(Transform<KatakanaId>(), Replace(text, SmallKaKe)), SpacingMarks);
 }
 
 QString ToHiragana(const QString& text) {
-    return Replace(Apply(Hiragana(), Apply(WidenKana(), text)), SpacingMarks);
+    return Replace(Apply(Transform<HiraganaId>(), Apply(Transform<WidenKanaId>(), text)), SpacingMarks);
 }
 
 QString ToHalfWidth(const QString& text) {
-    const QString katakana = Apply(HiraganaToKatakana(), Replace(text, SmallKaKe));
-    return Apply(Narrow(), Replace(katakana, NoHalfForm));
+    const QString katakana = Apply(Transform<HiraganaToKatakanaId>(), Replace(text, SmallKaKe));
+    return Apply(Transform<NarrowId>(), Replace(katakana, NoHalfForm));
 }
 
 QString ToFullWidth(const QString& text) {
-    return Replace(Apply(Wide(), text), SpacingMarks);
+    return Replace(Apply(Transform<WideId>(), text), SpacingMarks);
 }
 
 QString WithoutHyphens(const QString& text) {

@@ -2,6 +2,7 @@
 // keyboard, saving, and the pictures.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,11 +22,13 @@
 
 #include "Application.h"
 #include "CodePage.h"
+#include "ContextMenus.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "IniFile.h"
 #include "Pictures.h"
 #include "Profile.h"
+#include "TextForms.h"
 
 using namespace mizuka;
 
@@ -105,6 +110,27 @@ QString ClickAndRead(QAbstractButton* button) {
     button->click();
     return QGuiApplication::clipboard()->text();
 }
+
+QAction* Entry(QMenu* menu, const QString& caption) {
+    for (QAction* a : menu->actions())
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+// Chooses an entry of the copy button's context menu and returns the clipboard.
+QString MenuCopyAndRead(QAbstractButton* button, const QString& caption) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
+    Form1->CopyMenus()->Open(button, button->mapToGlobal(QPoint(2, 2)));
+    QMenu* menu = Form1->CopyMenus()->Menu();
+    QAction* entry = menu ? Entry(menu, caption) : nullptr;
+    if (entry == nullptr) return QStringLiteral("(no entry %1)").arg(caption);
+    entry->trigger();
+    menu->close();
+    return QGuiApplication::clipboard()->text();
+}
+
+const QStringList MenuCaptions{"全角カタカナ(&K)", "ひらがな(&H)", "半角(&N)", "全角(&Z)",
+                               "ハイフンなし(&B)"};
 
 QString FocusName() {
     QWidget* w = QApplication::focusWidget();
@@ -205,6 +231,234 @@ private slots:
         s.WriteProfile("[連絡]\r\nOther=\r\n");
         s.Start();
         QCOMPARE(ClickAndRead(Form1->Button22), QStringLiteral("(before)"));
+    }
+
+    // ---- the copy buttons' menu of converted copies ----
+    void copyMenuEntries_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("expected");
+        const struct {
+            const char *button;
+            int mode;
+            int entry;
+            const char* expected;
+        } rows[] = {
+            {"Button9", 2, 0, "トウキョウト"},
+            {"Button9", 3, 0, "トウキョウト"},
+            {"Button9", 3, 1, "とうきょうと"},
+            {"Button9", 1, 2, "東京都"}, // nothing to change: copied as it is
+            {"Button1", 1, 4, "〒1000001"},
+            {"Button7", 1, 3, "千代田１－１"},
+            {"Button5", 2, 2, "ﾔﾏﾀﾞﾊﾅｺ"},
+            {"Button6", 3, 3, "トウキョウトチヨダクチヨダ１コウキョハイツ"},
+            {"Button8", 2, 0, "コウキョハイツ"},
+            {"Button16", 2, 4, "0311112222"},
+            {"Button20", 3, 3, "０９０－３３３３－４４４４"},
+            {"Button13", 1, 3, "ｈａｎａｋｏ＠ｅｘａｍｐｌｅ．ｊｐ"},
+            {"Button34", 2, 1, "info@yamada.example"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s mode %d %s", r.button, r.mode,
+                          qPrintable(MenuCaptions[r.entry]))
+                << QString::fromLatin1(r.button) << r.mode << MenuCaptions[r.entry]
+                << QString::fromUtf8(r.expected);
+    }
+    void copyMenuEntries() {
+        QFETCH(QString, button);
+        QFETCH(int, mode);
+        QFETCH(QString, caption);
+        QFETCH(QString, expected);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        SetMode(mode);
+        auto* b = Form1->findChild<QAbstractButton*>(button);
+        QVERIFY(b);
+        const QString before = Form1->CopySource(b)->text();
+        QCOMPARE(MenuCopyAndRead(b, caption), expected);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasText());
+        QVERIFY(!data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+        QCOMPARE(Form1->InputMode(), mode);              // the script stays
+        QCOMPARE(Form1->CopySource(b)->text(), before); // the edit too
+        // A left click afterwards copies the text as it is.
+        QCOMPARE(ClickAndRead(b), before);
+    }
+
+    // Every entry of every button converts what a left click copies, in each script.
+    void copyMenuFollowsTheLeftClick() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        for (QAbstractButton* b : Form1->findChildren<QAbstractButton*>()) {
+            if (Form1->CopySource(b) == nullptr) continue;
+            for (int mode = 1; mode <= 3; ++mode) {
+                SetMode(mode);
+                const QString plain = ClickAndRead(b);
+                QCOMPARE(MenuCopyAndRead(b, MenuCaptions[0]), ToKatakana(plain));
+                QCOMPARE(MenuCopyAndRead(b, MenuCaptions[2]), ToHalfWidth(plain));
+            }
+        }
+        int copyButtons = 0;
+        for (QAbstractButton* b : Form1->findChildren<QAbstractButton*>())
+            copyButtons += Form1->CopySource(b) != nullptr;
+        QCOMPARE(copyButtons, 23);
+    }
+
+    void copyMenuOfAnEmptyEditLeavesTheClipboard() {
+        Session s;
+        s.WriteProfile("[連絡]\r\nOther=\r\n");
+        s.Start();
+        for (const QString& caption : MenuCaptions)
+            QCOMPARE(MenuCopyAndRead(Form1->Button22, caption), QStringLiteral("(before)"));
+    }
+
+    void copyMenuIsBuiltWhenFirstOpened() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        QVERIFY(Form1->CopyMenus()->Menu() == nullptr);
+        QVERIFY(Form1->findChildren<QMenu*>().isEmpty());
+        QVERIFY(Form2->findChildren<QMenu*>().isEmpty());
+        Form1->CopyMenus()->Open(Form1->Button9, QPoint(200, 200));
+        QMenu* menu = Form1->CopyMenus()->Menu();
+        QVERIFY(menu);
+        QStringList captions, names;
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(access);
+        for (int i = 0; i < menu->actions().size(); ++i) {
+            captions << menu->actions()[i]->text();
+            names << access->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(captions, MenuCaptions);
+        QCOMPARE(names, (QStringList{"全角カタカナ(K)", "ひらがな(H)", "半角(N)", "全角(Z)",
+                                     "ハイフンなし(B)"}));
+        // The main bar's face and size, not the desktop's.
+        QCOMPARE(menu->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(menu->font().pixelSize(), 12);
+        menu->close();
+        // One menu serves every button.
+        Form1->CopyMenus()->Open(Form1->Button34, QPoint(200, 200));
+        QCOMPARE(Form1->CopyMenus()->Menu(), menu);
+        QCOMPARE(Form1->CopyMenus()->Target(), Form1->Button34);
+        menu->close();
+    }
+
+    void copyMenuOpensFromTheKeyboardAndTheMouse_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Shift+F10") << QStringLiteral("Shift+F10");
+        QTest::newRow("Menu key") << QStringLiteral("menu key");
+        QTest::newRow("right click") << QStringLiteral("right click");
+    }
+    void copyMenuOpensFromTheKeyboardAndTheMouse() {
+        QFETCH(QString, how);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        SetMode(2);
+        Form1->show();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->Button9->setFocus();
+        QSignalSpy clicks(Form1->Button9, &QAbstractButton::clicked);
+        if (how == QLatin1String("Shift+F10")) {
+            QTest::keyClick(Form1->Button9, Qt::Key_F10, Qt::ShiftModifier);
+        } else if (how == QLatin1String("menu key")) {
+            // What the platform sends for the Menu key.
+            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0));
+            QApplication::sendEvent(Form1->Button9, &e);
+        } else {
+            // Through the window, as the platform delivers it.
+            QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {},
+                              Form1->Button8->mapTo(Form1, QPoint(5, 5)));
+        }
+        QAbstractButton* target = how == QLatin1String("right click") ? Form1->Button8
+                                                                      : Form1->Button9;
+        QMenu* menu = Form1->CopyMenus()->Menu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(Form1->CopyMenus()->Target(), target);
+        QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
+        QTest::keyClick(menu, Qt::Key_K); // the entry's letter
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), ToKatakana(Form1->CopySource(target)->text()));
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(clicks.count(), 0); // opening the menu is no left click
+        QCOMPARE(Form1->InputMode(), 2);
+    }
+
+    // ---- "ふりがなから作る" on page "半角ｶﾀｶﾅ" ----
+    void katakanaFromFurigana() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form1->Button17->click();
+        Form2->PageControl1->setCurrentWidget(Form2->TabSheet3);
+        Form2->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        Form2->fTodoufu->setText(QStringLiteral("ほっかいどう"));
+        Form2->fMachi->setText(QStringLiteral("さくらまち１－２　びら"));
+        Form2->fName->clear();
+        Form2->kMachi->setFocus();
+        // The entry comes after the toolkit's own, separated from them.
+        QTest::keyClick(Form2->kMachi, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QList<QAction*> actions = menu->actions();
+        QVERIFY(actions.size() > 3);
+        QCOMPARE(actions.last()->text(), QStringLiteral("ふりがなから作る(&F)"));
+        QVERIFY(actions[actions.size() - 2]->isSeparator());
+        QVERIFY(!actions.first()->isSeparator()); // the toolkit's entries come first
+        QTest::keyClick(menu, Qt::Key_F);
+        QTRY_VERIFY(!menu->isVisible());
+
+        const std::pair<QLineEdit*, const char*> expected[] = {
+            {Form2->kPostNum, "ﾌ100"},
+            {Form2->kTodoufu, "ﾎｯｶｲﾄﾞｳ"},
+            {Form2->kKuOrShi, "ﾁﾖﾀﾞｸ"},
+            {Form2->kMachi, "ｻｸﾗﾏﾁ1-2 ﾋﾞﾗ"},
+            {Form2->kManson, "ｺｳｷｮﾊｲﾂ"},
+            {Form2->kJyusho, "ﾄｳｷｮｳﾄﾁﾖﾀﾞｸﾁﾖﾀﾞ1ｺｳｷｮﾊｲﾂ"}, // from the composed furigana edit
+            {Form2->kSeiname, "ﾔﾏﾀﾞ"},
+            {Form2->kName, ""},
+            {Form2->kFullnam, "ﾔﾏﾀﾞﾊﾅｺ"},
+        };
+        for (const auto& [edit, text] : expected)
+            QCOMPARE(edit->text(), QString::fromUtf8(text));
+        // The main bar copies the new texts at once.
+        SetMode(3);
+        QCOMPARE(ClickAndRead(Form1->Button9), QStringLiteral("ﾎｯｶｲﾄﾞｳ"));
+        // Ctrl+Z in one edit brings its text back; the others keep theirs.
+        QTest::keyClick(Form2->kName, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Form2->kName->text(), QStringLiteral("ﾊﾅｺ"));
+        QCOMPARE(Form2->kTodoufu->text(), QStringLiteral("ﾎｯｶｲﾄﾞｳ"));
+        // Nothing is written until a save; the save stores the new texts.
+        QVERIFY(!ReadAll(s.Ini()).contains(QByteArray::fromStdString(Cp932("ﾎｯｶｲﾄﾞｳ"))));
+        Form2->Button1->click();
+        QVERIFY2(g_messages.empty(), qPrintable(g_messages.empty() ? QString() : g_messages[0].text));
+        TIniFile ini(s.Ini().toStdString());
+        QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Todou", ""), Cp932("ﾎｯｶｲﾄﾞｳ"));
+        QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Machi", ""), Cp932("ｻｸﾗﾏﾁ1-2 ﾋﾞﾗ"));
+        QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Namem", ""), Cp932("ﾊﾅｺ"));
+    }
+
+    void katakanaFromFuriganaRefusesWhatCannotBeStored() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form2->fMachi->setText(QStringLiteral("さくら\U0001F338まち"));
+        Form2->KatakanaFromFurigana();
+        QCOMPARE(g_messages.size(), std::size_t(1));
+        QVERIFY2(g_messages[0].text.contains(QStringLiteral("U+1F338")),
+                 qPrintable(g_messages[0].text));
+        QVERIFY2(g_messages[0].text.contains(QStringLiteral("まち～")),
+                 qPrintable(g_messages[0].text));
+        // Nothing changed, also in the edits before the one refused.
+        QCOMPARE(Form2->kPostNum->text(), QStringLiteral("ｶ100"));
+        QCOMPARE(Form2->kTodoufu->text(), QStringLiteral("ﾄｳｷｮｳﾄ"));
+        QCOMPARE(Form2->kMachi->text(), QStringLiteral("ﾁﾖﾀﾞ1"));
+        QVERIFY(!Form2->kMachi->isUndoAvailable());
     }
 
     // ---- composed edits ----

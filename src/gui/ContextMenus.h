@@ -1,0 +1,83 @@
+#pragma once
+// Context menus made the first time they are opened, by the right mouse button, the
+// Menu key or Shift+F10: the copy buttons' menu of converted copies, and one more entry
+// in chosen edits' own menus. Nothing is built before a menu is asked for.
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "TextForms.h"
+
+class QAbstractButton;
+class QLineEdit;
+class QMenu;
+class QWidget;
+
+namespace mizuka {
+
+// Watches widgets for the three ways of asking for a context menu.
+class TMenuRequests : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    void Watch(QWidget* widget);
+
+protected:
+    // Opens the menu for `widget`, at the mouse or below the widget.
+    virtual void OpenFor(QWidget* widget, const QPoint& globalPos) = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The menu of the copy buttons. Each entry copies the text that a left click of the
+// button would copy at that moment, converted; an empty text leaves the clipboard.
+class TCopyMenus : public TMenuRequests {
+    Q_OBJECT
+
+public:
+    // `source` gives the edit that a left click of the button copies now.
+    using Source = std::function<QLineEdit*(const QAbstractButton*)>;
+    TCopyMenus(QWidget* window, Source source);
+
+    // Opens the menu for `button` at a global position.
+    void Open(QAbstractButton* button, const QPoint& globalPos);
+    // What an entry does.
+    void Copy(const QAbstractButton* button, TextForm form) const;
+
+    // The menu, once it has been opened, and the button it was last opened for.
+    QMenu* Menu() const { return menu_; }
+    QAbstractButton* Target() const { return target_; }
+
+protected:
+    void OpenFor(QWidget* widget, const QPoint& globalPos) override;
+
+private:
+    QWidget* window_;
+    Source source_;
+    QMenu* menu_ = nullptr;
+    QPointer<QAbstractButton> target_;
+};
+
+// Adds `caption`, after a separator, below the toolkit's own entries of each watched
+// edit's context menu; choosing it runs `action`.
+class TEditMenuEntry : public TMenuRequests {
+    Q_OBJECT
+
+public:
+    TEditMenuEntry(const QString& caption, std::function<void()> action, QObject* parent);
+
+    // Opens the edit's menu with the entry added; the menu deletes itself when closed.
+    QMenu* Open(QLineEdit* edit, const QPoint& globalPos);
+
+protected:
+    void OpenFor(QWidget* widget, const QPoint& globalPos) override;
+
+private:
+    QString caption_;
+    std::function<void()> action_;
+};
+
+} // namespace mizuka
