@@ -202,6 +202,15 @@ def message_box(s, known):
     return box
 
 
+def popup(s, known):
+    """Waits for a new window of the program that is not a named window: an open menu."""
+    def probe():
+        res = s.run(["xdotool", "search", "--onlyvisible", "--pid", str(s.app.pid)], check=False)
+        new = [int(w) for w in res.stdout.split() if int(w) not in known]
+        return new[0] if new else None
+    return poll("a menu", probe)
+
+
 def check(cond, message):
     if not cond:
         raise Failure(message)
@@ -473,6 +482,39 @@ def start_as(s, user):
     return s.window("^Mizuka!")
 
 
+def copy_in_form(s):
+    """A copy button's context menu, opened with the right mouse button, the Menu key and
+    Shift+F10, copies the item in the form chosen by its letter; left clicks and the script
+    stay as they were."""
+    cp932_file(s.path("mizuka.INI"), ini_text(profile_sections()))
+    main = start(s)
+    known = set(s.windows("."))
+    s.click(main, *MAIN["script"])  # 振り
+    s.set_clipboard("-")
+    s.click(main, *MAIN["名前"], button=3)
+    menu = popup(s, known)
+    s.key("k")
+    s.wait_clipboard("ヤマダハナコ", "全角カタカナ of 名前 in 振り")
+    s.gone(menu)
+    # The keyboard: the Menu key and Shift+F10 on the button that has the focus.
+    copy(s, main, "電話(T)", PERSON["連絡"]["Telpo"])  # the click gives it the focus
+    s.focus(main)
+    s.key("Menu")
+    menu = popup(s, known)
+    s.key("b")
+    s.wait_clipboard("0300001234", "ハイフンなし of 電話 by the Menu key")
+    s.gone(menu)
+    s.key("shift+F10")
+    menu = popup(s, known)
+    s.key("z")
+    s.wait_clipboard("０３－００００－１２３４", "全角 of 電話 by Shift+F10")
+    s.gone(menu)
+    # Left clicks copy the items as they are, in the script still chosen.
+    copy(s, main, "電話(T)", PERSON["連絡"]["Telpo"])
+    copy(s, main, "名前", PERSON["ふりがな"]["Seinm"] + PERSON["ふりがな"]["Namem"])
+    close_main(s, main)
+
+
 def scaled_twice(s):
     """On a screen scaled by 2 the main bar grows as a whole: the window doubles and each
     button sits at twice its place."""
@@ -492,7 +534,8 @@ scaled_twice.screen = "1920x1080"  # room for the doubled bar at its doubled pla
 
 JOURNEYS = {f.__name__: f for f in [first_start, type_save_restart_copy, windows_files,
                                     lookup_and_copy, open_site, failing_save,
-                                    close_with_settings_open, scaled_twice, installed_copy]}
+                                    close_with_settings_open, copy_in_form, scaled_twice,
+                                    installed_copy]}
 
 
 def main(argv):

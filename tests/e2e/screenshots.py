@@ -18,16 +18,21 @@ PAGES = ["settings-1-zenkaku", "settings-2-furigana", "settings-3-katakana",
          "settings-4-renraku", "settings-5-kaisha"]
 
 
-def pixels(s, window):
-    return s.run(["import", "-window", str(window), "ppm:-"]).stdout
+def pixels(s, window, crop=None):
+    """The window's picture; with crop (x, y, width, height), that part of the screen."""
+    if crop is None:
+        return s.run(["import", "-window", str(window), "ppm:-"]).stdout
+    x, y, w, h = crop
+    return s.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                  "ppm:-"]).stdout
 
 
-def shoot(s, window, out, previous=None):
+def shoot(s, window, out, previous=None, crop=None):
     """Saves the window once its picture has changed from `previous` and holds still."""
     shots = [previous]
 
     def settled():
-        shots.append(pixels(s, window))
+        shots.append(pixels(s, window, crop))
         return shots[-1] != previous and shots[-1] == shots[-2]
     xh.poll(f"the picture for {out} to settle", settled, interval=0.05)
     # No time stamps in the file, so an unchanged picture gives an unchanged file.
@@ -54,7 +59,19 @@ def main(argv):
         s.click(main, *j.MAIN["Get!"])  # the focus goes to the button: no blinking caret
         j.copy_after_key(s, main, "id", "hanako(1)")
         s.click(main, *j.MAIN["Get!"])
-        shoot(s, main, os.path.join(folder, "main-bar.png"))
+        bar = shoot(s, main, os.path.join(folder, "main-bar.png"))
+
+        # The copy buttons' menu, opened with the right mouse button on "名前" in the
+        # furigana script, with the bar around it (a menu is a window of its own).
+        known = set(s.windows("."))
+        s.click(main, *j.MAIN["script"])
+        s.click(main, *j.MAIN["名前"], button=3)
+        j.popup(s, known)
+        x, y, _, _ = s.geometry(main)
+        shoot(s, main, os.path.join(folder, "copy-menu.png"), bar, crop=(x + 116, y, 400, 136))
+        s.key("Escape")
+        s.click(main, *j.MAIN["script"])
+        s.click(main, *j.MAIN["script"])  # back to 全角
 
         settings = j.open_settings(s, main)
         last = None
