@@ -15,10 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
+#include "FileNames.h"
 #include "Floor.h"
 #include "IniFile.h"
 #include "PassFile.h"
-#include "FileNames.h"
 #include "Profile.h"
 #include "ProfileLocation.h"
 

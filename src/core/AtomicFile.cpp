@@ -92,8 +92,7 @@ AtomicFileHookSet& AtomicFileHooks() {
 Exception CannotWriteError(std::string_view path) {
     // " に書き込めません"
     return Exception::AboutFile(
-        std::string(path),
-        "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
+        std::string(path), "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
 }
 
 std::string ResolveWriteTarget(const std::string& path) {

@@ -82,8 +82,8 @@ void TApplication::Run() {
 
 void TApplication::ShowException(const Exception& e) {
     // A path is shown as the file system names it, not as code-page text.
-    QString message = QFile::decodeName(QByteArray::fromStdString(e.FilePath())) +
-                      FromCp932(e.Text());
+    QString message =
+        QFile::decodeName(QByteArray::fromStdString(e.FilePath())) + FromCp932(e.Text());
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         message += QLatin1Char('.');
     if (messageBoxHook_) {

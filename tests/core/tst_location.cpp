@@ -94,7 +94,8 @@ void TestLocation::locate() {
     const std::string x = dir.path().toStdString();
     QVERIFY(QDir(dir.path()).mkdir("bin"));
     if (existing == "file") WriteFile(x + "/bin/mizuka.INI", "");
-    if (existing == "link") QVERIFY(::symlink("/nowhere/mizuka.INI", (x + "/bin/mizuka.INI").c_str()) == 0);
+    if (existing == "link")
+        QVERIFY(::symlink("/nowhere/mizuka.INI", (x + "/bin/mizuka.INI").c_str()) == 0);
 
     std::vector<std::string> asked;
     LocationInputs in;
@@ -131,7 +132,8 @@ void TestLocation::installedSaveMakesPrivateFolderAndFile() {
     const Umask loose(0);
     QTemporaryDir dir;
     const std::string x = coretest::DirPath(dir);
-    const ProfileLocation where{true, x + "cfg/deeper/mizuka/mizuka.INI", x + "cfg/deeper/mizuka/"};
+    const ProfileLocation where{true, x + "cfg/deeper/mizuka/mizuka.INI",
+                                x + "cfg/deeper/mizuka/"};
     SaveProfile(where, SomeValues());
     QCOMPARE(ModeOf(x + "cfg"), mode_t(0700));
     QCOMPARE(ModeOf(x + "cfg/deeper"), mode_t(0700));
@@ -173,7 +175,9 @@ void TestLocation::folderThatCannotBeMadeNamesTheProfile() {
         QFAIL("nothing thrown");
     } catch (const Exception& e) {
         QCOMPARE(e.FilePath(), where.file);
-        QCOMPARE(e.Message(), where.file + " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
+        // " に書き込めません"
+        QCOMPARE(e.Message(),
+                 where.file + " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
     }
     QCOMPARE(ReadFile(x + "cfg"), std::string("a file where the folder should be"));
 }

@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(faults::List(folder).size(), std::size_t(fileExists ? 1 : 0));
         // The same save works once the fault is gone.
         SaveProfile(path, NewValues());
-        QCOMPARE(LoadProfile({false, path, faults::Path(dir, "")}).FullWidth.PostNum, NewValues()[0]);
+        QCOMPARE(LoadProfile({false, path, faults::Path(dir, "")}).FullWidth.PostNum,
+                 NewValues()[0]);
     }
 
     // Interrupted and short writes are no failure: the save completes whole.

@@ -126,8 +126,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin + QStringLiteral("/mizuka.INI"))); // a folder in its place
         start(bin + QStringLiteral("/mizuka"));
         Form2->Button1->click();
-        QCOMPARE(g_messages,
-                 QStringList{bin + QStringLiteral("/mizuka.INI に書き込めません.")});
+        QCOMPARE(g_messages, QStringList{bin + QStringLiteral("/mizuka.INI に書き込めません.")});
     }
 
     // A program the user cannot write beside keeps the profile in the configuration
@@ -154,7 +153,8 @@ private slots:
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(config).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
-        QVERIFY(::stat(QFile::encodeName(config + QStringLiteral("/mizuka.INI")).constData(), &st) == 0);
+        QVERIFY(::stat(QFile::encodeName(config + QStringLiteral("/mizuka.INI")).constData(),
+                       &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
 
         // The empty path now means password.dat in the configuration folder.
@@ -182,8 +182,10 @@ private slots:
         QVERIFY(QDir().mkpath(config));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
         Application->SetFolderTestForTesting([](const std::string&) { return false; });
-        WriteAll(bin + QStringLiteral("/mizuka.INI"), Cp932(QStringLiteral("[連絡]\r\nTelpo=beside\r\n")));
-        WriteAll(config + QStringLiteral("/mizuka.INI"), Cp932(QStringLiteral("[連絡]\r\nTelpo=config\r\n")));
+        WriteAll(bin + QStringLiteral("/mizuka.INI"),
+                 Cp932(QStringLiteral("[連絡]\r\nTelpo=beside\r\n")));
+        WriteAll(config + QStringLiteral("/mizuka.INI"),
+                 Cp932(QStringLiteral("[連絡]\r\nTelpo=config\r\n")));
         start(bin + QStringLiteral("/mizuka"));
         QCOMPARE(Form2->cTelnumb->text(), QStringLiteral("beside"));
     }
