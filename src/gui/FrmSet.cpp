@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -108,11 +109,17 @@ QString TForm2::FieldName(const QLineEdit* edit) const {
         {kName, Label37},    {cTelnumb, Label7},  {cKeinumb, Label9},  {cEmain1, Label8},
         {cUrl, Label12},     {cOther, Label13},   {cPfile, Label3},    {mPanynam, Label39},
         {mPostnam, Label41}, {mSectnam, Label42}, {mTelnumb, Label40}, {mFaxnumb, Label44},
-        {mEmail, Label43},   {mUrl, Label46},
+        {mEmail, Label43},   {mUrl, Label46},    {zJyusho, Label5},   {fJyusho, Label25},
+        {kJyusho, Label34},
     };
-    QString label = edit == cEmain2 ? QStringLiteral("E-mail  2") : edit->objectName();
+    // The composed full names have no label of their own: their group's title.
+    const auto* group = qobject_cast<const QGroupBox*>(edit->parentWidget());
+    QString label = edit == cEmain2 ? QStringLiteral("E-mail  2")
+                    : group != nullptr ? group->title()
+                                       : edit->objectName();
     for (const auto& [e, l] : labels)
         if (e == edit) label = l->text();
+    if (label.endsWith(u'：')) label.chop(1);
     for (const QWidget* w = edit; w != nullptr; w = w->parentWidget()) {
         const int page = PageControl1->indexOf(const_cast<QWidget*>(w));
         if (page >= 0) return QStringLiteral("%1 / %2").arg(PageControl1->tabText(page), label);

@@ -496,6 +496,9 @@ def copy_in_form(s):
     s.key("k")
     s.wait_clipboard("ヤマダハナコ", "全角カタカナ of 名前 in 振り")
     s.gone(menu)
+    # The open menu took the letter: 携帯(K) was not clicked by it.
+    time.sleep(0.3)
+    check(s.clipboard() == "ヤマダハナコ", f"after the menu the clipboard holds {s.clipboard()!r}")
     # The keyboard: the Menu key and Shift+F10 on the button that has the focus.
     copy(s, main, "電話(T)", PERSON["連絡"]["Telpo"])  # the click gives it the focus
     s.focus(main)

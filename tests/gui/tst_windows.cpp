@@ -443,17 +443,26 @@ private slots:
         QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Namem", ""), Cp932("ﾊﾅｺ"));
     }
 
+    // The message names the furigana field the user has to change.
+    void katakanaFromFuriganaRefusesWhatCannotBeStored_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("town") << "fMachi" << QStringLiteral("ふりがな / まち～");
+        QTest::newRow("full address") << "fJyusho" << QStringLiteral("ふりがな / ぜんじゅうしょ」");
+        QTest::newRow("full name") << "fFullnam" << QStringLiteral("ふりがな / な　ま　え");
+    }
     void katakanaFromFuriganaRefusesWhatCannotBeStored() {
+        QFETCH(QString, edit);
+        QFETCH(QString, field);
         Session s;
         s.WriteProfile(DistinctProfile);
         s.Start();
-        Form2->fMachi->setText(QStringLiteral("さくら\U0001F338まち"));
+        Form2->findChild<QLineEdit*>(edit)->setText(QStringLiteral("さくら\U0001F338まち"));
         Form2->KatakanaFromFurigana();
         QCOMPARE(g_messages.size(), std::size_t(1));
         QVERIFY2(g_messages[0].text.contains(QStringLiteral("U+1F338")),
                  qPrintable(g_messages[0].text));
-        QVERIFY2(g_messages[0].text.contains(QStringLiteral("まち～")),
-                 qPrintable(g_messages[0].text));
+        QVERIFY2(g_messages[0].text.contains(field), qPrintable(g_messages[0].text));
         // Nothing changed, also in the edits before the one refused.
         QCOMPARE(Form2->kPostNum->text(), QStringLiteral("ｶ100"));
         QCOMPARE(Form2->kTodoufu->text(), QStringLiteral("ﾄｳｷｮｳﾄ"));
