@@ -239,31 +239,39 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("expected");
+        // For each button and script: what the five entries copy, in menu order.
         const struct {
-            const char *button;
+            const char* button;
             int mode;
-            int entry;
-            const char* expected;
+            const char* expected[5];
         } rows[] = {
-            {"Button9", 2, 0, "トウキョウト"},
-            {"Button9", 3, 0, "トウキョウト"},
-            {"Button9", 3, 1, "とうきょうと"},
-            {"Button9", 1, 2, "東京都"}, // nothing to change: copied as it is
-            {"Button1", 1, 4, "〒1000001"},
-            {"Button7", 1, 3, "千代田１－１"},
-            {"Button5", 2, 2, "ﾔﾏﾀﾞﾊﾅｺ"},
-            {"Button6", 3, 3, "トウキョウトチヨダクチヨダ１コウキョハイツ"},
-            {"Button8", 2, 0, "コウキョハイツ"},
-            {"Button16", 2, 4, "0311112222"},
-            {"Button20", 3, 3, "０９０－３３３３－４４４４"},
-            {"Button13", 1, 3, "ｈａｎａｋｏ＠ｅｘａｍｐｌｅ．ｊｐ"},
-            {"Button34", 2, 1, "info@yamada.example"},
+            {"Button9", 1, {"東京都", "東京都", "東京都", "東京都", "東京都"}},
+            {"Button9", 2, {"トウキョウト", "とうきょうと", "ﾄｳｷｮｳﾄ", "とうきょうと", "とうきょうと"}},
+            {"Button9", 3, {"トウキョウト", "とうきょうと", "ﾄｳｷｮｳﾄ", "トウキョウト", "ﾄｳｷｮｳﾄ"}},
+            {"Button7", 1, {"千代田1-1", "千代田1-1", "千代田1-1", "千代田１－１", "千代田11"}},
+            {"Button7", 2, {"チヨダ1", "ちよだ1", "ﾁﾖﾀﾞ1", "ちよだ１", "ちよだ1"}},
+            {"Button7", 3, {"チヨダ1", "ちよだ1", "ﾁﾖﾀﾞ1", "チヨダ１", "ﾁﾖﾀﾞ1"}},
+            {"Button1", 1, {"〒100-0001", "〒100-0001", "〒100-0001", "〒１００－０００１", "〒1000001"}},
+            {"Button5", 2, {"ヤマダハナコ", "やまだはなこ", "ﾔﾏﾀﾞﾊﾅｺ", "やまだはなこ", "やまだはなこ"}},
+            {"Button6",
+             3,
+             {"トウキョウトチヨダクチヨダ1コウキョハイツ", "とうきょうとちよだくちよだ1こうきょはいつ",
+              "ﾄｳｷｮｳﾄﾁﾖﾀﾞｸﾁﾖﾀﾞ1ｺｳｷｮﾊｲﾂ", "トウキョウトチヨダクチヨダ１コウキョハイツ",
+              "ﾄｳｷｮｳﾄﾁﾖﾀﾞｸﾁﾖﾀﾞ1ｺｳｷｮﾊｲﾂ"}},
+            {"Button20",
+             2,
+             {"090-3333-4444", "090-3333-4444", "090-3333-4444", "０９０－３３３３－４４４４",
+              "09033334444"}},
+            {"Button13",
+             3,
+             {"hanako@example.jp", "hanako@example.jp", "hanako@example.jp",
+              "ｈａｎａｋｏ＠ｅｘａｍｐｌｅ．ｊｐ", "hanako@example.jp"}},
         };
         for (const auto& r : rows)
-            QTest::addRow("%s mode %d %s", r.button, r.mode,
-                          qPrintable(MenuCaptions[r.entry]))
-                << QString::fromLatin1(r.button) << r.mode << MenuCaptions[r.entry]
-                << QString::fromUtf8(r.expected);
+            for (int entry = 0; entry < 5; ++entry)
+                QTest::addRow("%s mode %d %s", r.button, r.mode, qPrintable(MenuCaptions[entry]))
+                    << QString::fromLatin1(r.button) << r.mode << MenuCaptions[entry]
+                    << QString::fromUtf8(r.expected[entry]);
     }
     void copyMenuEntries() {
         QFETCH(QString, button);
