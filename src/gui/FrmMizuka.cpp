@@ -120,15 +120,7 @@ TForm1::TForm1(TApplication*) {
         passFile sites(FContact.Pfile, where.folder);
         std::vector<std::string> names;
         sites.readSites(names);
-        QStringList items;
-        items.reserve(static_cast<qsizetype>(names.size()));
-        for (const std::string& name : names)
-            items << FromCp932(name);
-        ComboBox->clear();
-        ComboBox->addItems(items);
-        // Filling the list selects its first item; the site text starts empty.
-        ComboBox->setCurrentIndex(-1);
-        ComboBox->clearEditText();
+        FSites.Fill(ComboBox, names);
     }
 
     SetIdCaption("Id(&I)");

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Profile.h"
+#include "SiteList.h"
 #include "ui_FrmMizuka.h"
 
 namespace mizuka {
@@ -96,6 +97,7 @@ private:
     Company FCompany;
     std::string FIdCaption;
     TCopyMenus* FCopyMenus = nullptr;
+    TSiteList FSites; // the combo box's list, with each name's own bytes
 };
 
 extern TForm1* Form1;

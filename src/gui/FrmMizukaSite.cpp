@@ -56,7 +56,8 @@ void TForm1::SetIdCaption(const std::string& caption) {
 
 void TForm1::lookupSite() {
     const QString comboText = ComboBox->currentText();
-    const std::string text = SearchTextOf(comboText);
+    // A name picked from the list, and not edited since, is searched with its own bytes.
+    const std::string text = FSites.SearchText(ComboBox, SearchTextOf(comboText));
 
     const auto file = std::make_unique<passFile>(FContact.Pfile, Application->Location().folder);
     const std::string site = file->findSite(text);

@@ -2,6 +2,7 @@
 // secret mark on the password copy, and opening the site's address.
 
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "Opener.h"
+#include "PassFile.h"
 
 using namespace mizuka;
 
@@ -200,6 +202,102 @@ private slots:
         QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("Exa"));
         QTest::keyClicks(form1_->ComboBox->lineEdit(), QStringLiteral("mple"));
         QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("Example"));
+    }
+
+    // Names whose bytes do not come back from Unicode: the NEC and IBM codes of one
+    // character (the list shows it, but its text encodes to the other code), and bytes
+    // that do not decode. Picked from the list, each is found by its own bytes; once the
+    // text is edited, the text is searched as typed.
+    void pickedNameSearchesItsOwnBytes_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("append"); // typed after the pick; empty: not edited
+        QTest::addColumn<QByteArray>("caption");
+
+        // 纊: ED 40 (NEC selected IBM extension) encodes back as FA 5C (IBM extension).
+        const QByteArray nec("[\xFA\x5C]\r\nid=ibm\r\n[\xED\x40]\r\nid=nec\r\n");
+        QTest::newRow("NEC code picked") << nec << 1 << QString() << QByteArray("nec(&I)");
+        QTest::newRow("IBM code picked") << nec << 0 << QString() << QByteArray("ibm(&I)");
+        QTest::newRow("NEC code picked, then edited")
+            << nec << 1 << QStringLiteral("/") << QByteArray("ibm(&I)");
+        // Ⅰ: FA 4A encodes back as 87 54; ￢: EE F9 as 81 CA.
+        QTest::newRow("IBM roman numeral picked")
+            << QByteArray("[\x87\x54]\r\nid=nec13\r\n[\xFA\x4A]\r\nid=ibm\r\n") << 1 << QString()
+            << QByteArray("ibm(&I)");
+        QTest::newRow("NEC not sign picked")
+            << QByteArray("[\x81\xCA]\r\nid=jis\r\n[\xEE\xF9]\r\nid=nec\r\n") << 1 << QString()
+            << QByteArray("nec(&I)");
+        QTest::newRow("undecodable bytes picked")
+            << QByteArray("[a\x83\x20z]\r\nid=bad\r\n") << 0 << QString()
+            << QByteArray("bad(&I)");
+        QTest::newRow("undecodable bytes picked, then edited")
+            << QByteArray("[a\x83\x20z]\r\nid=bad\r\n") << 0 << QStringLiteral("z")
+            << QByteArray();
+        QTest::newRow("plain name picked")
+            << QByteArray("[bank]\r\nid=b\r\n[mail]\r\nid=m\r\n") << 1 << QString()
+            << QByteArray("m(&I)");
+    }
+
+    void pickedNameSearchesItsOwnBytes() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, pick);
+        QFETCH(QString, append);
+        QFETCH(QByteArray, caption);
+        start(file);
+        QComboBox* combo = form1_->ComboBox;
+        combo->setCurrentIndex(pick);
+        QCOMPARE(combo->currentText(), combo->itemText(pick));
+        if (!append.isEmpty())
+            combo->setEditText(combo->itemText(pick) + append);
+        form1_->Button2->click();
+        if (caption.isEmpty()) {
+            QCOMPARE(boxes_.size(), 1);
+            QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), QByteArray("Id(&I)"));
+        } else {
+            QCOMPARE(boxes_.size(), 0);
+            QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), caption);
+        }
+    }
+
+    // Picking with the mouse from the opened list, and typing the picked text again.
+    void pickFromOpenedList() {
+        start(QByteArray("[\xFA\x5C]\r\nid=ibm\r\n[\xED\x40]\r\nid=nec\r\n"));
+        QComboBox* combo = form1_->ComboBox;
+        form1_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect item = view->visualRect(view->model()->index(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(combo->currentIndex(), 1);
+        form1_->Button2->click();
+        QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), QByteArray("nec(&I)"));
+        // The same text typed over the picked one is still the picked name.
+        combo->setEditText(QString());
+        combo->setEditText(combo->itemText(1));
+        form1_->SetIdCaption("Id(&I)");
+        form1_->Button2->click();
+        QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), QByteArray("nec(&I)"));
+        form1_->hide();
+    }
+
+    // The list decodes all names in one pass; each item must read as that name decoded
+    // on its own, also names that hold bytes that do not decode or lead bytes before
+    // the next name's line.
+    void listShowsEachNameDecodedAlone() {
+        const QByteArray file = "[\xFD\xFE]\r\n[\x83\x20z]\r\n[x\x83\x83]\r\n[\x80]\r\n[\xB1\xB2]\r\n"
+                                "[\xED\x40\xFA\x4A]\r\n[\x9F\x9F]\r\n[\xFC\xFC]\r\n[last]\r\n";
+        start(file);
+        std::vector<std::string> names;
+        QVERIFY(passFile(passPath().toStdString()).readSites(names));
+        QCOMPARE(names.size(), std::size_t(9));
+        QCOMPARE(form1_->ComboBox->count(), int(names.size()));
+        for (int i = 0; i < form1_->ComboBox->count(); ++i)
+            QCOMPARE(form1_->ComboBox->itemText(i),
+                     QString::fromStdString(Cp932ToUtf8(names[std::size_t(i)])));
+        QCOMPARE(form1_->ComboBox->currentText(), QString());
     }
 
     void idAndPasswordAcrossLookups() {
