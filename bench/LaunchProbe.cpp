@@ -1,10 +1,13 @@
-// Starts a program and measures, from just before the fork to the X server's MapNotify,
-// how long it takes until a top-level window with the given title is mapped; then waits
-// while the program idles and reads its peak resident memory (VmHWM). Ends the program.
+// Starts a program and measures, from just before the fork, how long it takes until a
+// top-level window with the given title is mapped (the X server's MapNotify) and until
+// the first pixels are drawn into it (its first X DAMAGE report: the first frame); then
+// waits while the program idles and reads its peak resident memory (VmHWM). Ends the
+// program.
 //
 //   mizuka_launch_probe --name TITLE [--idle-ms 1000] [--timeout-ms 30000] -- PROGRAM ARGS...
 //
-// Prints one line: "map_ms=<float> hwm_kb=<int> rss_kb=<int> width=<int> height=<int>".
+// Prints one line:
+// "map_ms=<float> frame_ms=<float> hwm_kb=<int> rss_kb=<int> width=<int> height=<int>".
 
 #include <cerrno>
 #include <csignal>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -123,6 +128,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(XErrorIgnored);
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(d, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "mizuka_launch_probe: the X server has no DAMAGE extension\n");
+        return 1;
+    }
     const Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureNotifyMask);
     XSync(d, False);
@@ -141,12 +151,15 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    double mapped = -1;
+    // Every top-level window is watched for damage from its creation, before its title is
+    // known, so that no drawing can slip in between the map and the watch.
+    double mapped = -1, frame = -1;
     Window window = 0;
+    std::map<Window, double> firstDamage;
     pollfd pfd{ConnectionNumber(d), POLLIN, 0};
-    while (mapped < 0) {
+    while (frame < 0) {
         if (NowMs() - start > timeoutMs) {
-            std::fprintf(stderr, "mizuka_launch_probe: no window \"%s\" within %d ms\n",
+            std::fprintf(stderr, "mizuka_launch_probe: no window \"%s\" drawn within %d ms\n",
                          name.c_str(), timeoutMs);
             Stop(pid);
             return 1;
@@ -159,13 +172,22 @@ int main(int argc, char** argv) {
         }
         if (!XPending(d)) poll(&pfd, 1, 20);
         const double now = NowMs();
-        while (mapped < 0 && XPending(d)) {
+        while (frame < 0 && XPending(d)) {
             XEvent ev;
             XNextEvent(d, &ev);
-            if (ev.type == MapNotify && !ev.xmap.override_redirect &&
-                TitleMatches(Title(d, ev.xmap.window), name)) {
+            if (ev.type == CreateNotify && ev.xcreatewindow.parent == root) {
+                XDamageCreate(d, ev.xcreatewindow.window, XDamageReportNonEmpty);
+            } else if (ev.type == damageEvent + XDamageNotify) {
+                const auto* dn = reinterpret_cast<const XDamageNotifyEvent*>(&ev);
+                firstDamage.emplace(dn->drawable, now);
+            } else if (ev.type == MapNotify && mapped < 0 && !ev.xmap.override_redirect &&
+                       TitleMatches(Title(d, ev.xmap.window), name)) {
                 mapped = now;
                 window = ev.xmap.window;
+            }
+            if (mapped >= 0) {
+                auto it = firstDamage.find(window);
+                if (it != firstDamage.end()) frame = it->second;
             }
         }
     }
@@ -177,7 +199,7 @@ int main(int argc, char** argv) {
     const long rss = StatusKb(pid, "VmRSS");
     Stop(pid);
     XCloseDisplay(d);
-    std::printf("map_ms=%.3f hwm_kb=%ld rss_kb=%ld width=%d height=%d\n", mapped - start, hwm, rss,
-                attrs.width, attrs.height);
+    std::printf("map_ms=%.3f frame_ms=%.3f hwm_kb=%ld rss_kb=%ld width=%d height=%d\n",
+                mapped - start, frame - start, hwm, rss, attrs.width, attrs.height);
     return 0;
 }

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Whole-program benchmark: starts mizuka and the toolkit's floor (an empty 830 x 61 Qt
-# window) alternately in a private Xvfb, each run in a fresh folder holding a copy of the
-# binary, a profile and a password file; measures launch -> window mapped and the peak
-# resident memory after one second idle; prints the medians and the ratios mizuka / floor.
+# Whole-program benchmark: starts the text floor (the bar's captions painted in its two
+# faces, no widgets), mizuka with a 100-site and mizuka with a 100 000-site password file
+# in turn in a private Xvfb, each run in a fresh folder holding a copy of the binary, a
+# profile and a password file; measures launch -> first frame (X DAMAGE) and launch ->
+# window mapped, and the peak resident memory after one second idle; prints the medians
+# and the ratios mizuka / text floor against their targets.
 #
-#   startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE
+# Then the site box at 100 000 sites (GUI_BENCH: drop-down, paste, lookup) on the same
+# display.
+#
+#   startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE GUI_BENCH
 set -euo pipefail
 
 runs=20
@@ -12,11 +17,11 @@ if [[ ${1:-} == --runs ]]; then
   runs=$2
   shift 2
 fi
-if (($# != 4)); then
-  echo "usage: startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE" >&2
+if (($# != 5)); then
+  echo "usage: startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE GUI_BENCH" >&2
   exit 2
 fi
-mizuka=$1 floor=$2 probe=$3 sample=$4
+mizuka=$1 floor=$2 probe=$3 sample=$4 guibench=$5
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mizuka-startup-XXXXXX")
 xvfb_pid=
@@ -45,55 +50,62 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# One run: a fresh folder with the binary copied into it; prints "map_ms hwm_kb".
-run_once() { # BINARY NAME TITLE [ARGS...]
-  local dir out bin=$1 name=$2 title=$3
-  shift 3
+# One run: a fresh folder with the binary copied into it; prints "frame_ms map_ms hwm_kb".
+run_once() { # BINARY NAME TITLE SITES [ARGS...]
+  local dir out bin=$1 name=$2 title=$3 sites=$4
+  shift 4
   dir=$(mktemp -d "$work/run-XXXXXX")
   cp "$bin" "$dir/$name"
-  "$sample" "$dir" 100
+  "$sample" "$dir" "$sites"
   out=$(cd "$dir" && "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
   if [[ $name == mizuka && $out != *"width=830 height=61"* ]]; then
     echo "startup.sh: unexpected main bar geometry: $out" >&2
   fi
-  sed -E 's/.*map_ms=([0-9.]+) hwm_kb=([0-9]+).*/\1 \2/' <<<"$out"
+  sed -E 's/.*map_ms=([0-9.]+) frame_ms=([0-9.]+) hwm_kb=([0-9]+).*/\2 \1 \3/' <<<"$out"
   rm -rf "$dir"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One warm-up run of each (page cache, font cache), not counted. The floor with one
-# label of Japanese text is measured too, to tell the toolkit's font cost from Mizuka's.
-run_once "$floor" mizuka_floor "Mizuka floor" >/dev/null
-run_once "$floor" mizuka_floor "Mizuka floor" --text >/dev/null
-run_once "$mizuka" mizuka "Mizuka!" >/dev/null
+floor_run() { run_once "$floor" mizuka_floor "Mizuka floor" 100 --text-floor; }
+mizuka_run() { run_once "$mizuka" mizuka "Mizuka!" "$1"; }
+
+# One warm-up run of each (page cache, font cache), not counted.
+floor_run >/dev/null
+mizuka_run 100 >/dev/null
+mizuka_run 100000 >/dev/null
 
 : >"$work/floor.txt"
-: >"$work/text.txt"
-: >"$work/mizuka.txt"
+: >"$work/m100.txt"
+: >"$work/m100000.txt"
 for ((i = 1; i <= runs; i++)); do
-  run_once "$floor" mizuka_floor "Mizuka floor" >>"$work/floor.txt"
-  run_once "$mizuka" mizuka "Mizuka!" >>"$work/mizuka.txt"
-  run_once "$floor" mizuka_floor "Mizuka floor" --text >>"$work/text.txt"
+  floor_run >>"$work/floor.txt"
+  mizuka_run 100 >>"$work/m100.txt"
+  mizuka_run 100000 >>"$work/m100000.txt"
 done
 
-f_ms=$(cut -d' ' -f1 "$work/floor.txt" | median)
-m_ms=$(cut -d' ' -f1 "$work/mizuka.txt" | median)
-t_ms=$(cut -d' ' -f1 "$work/text.txt" | median)
-f_kb=$(cut -d' ' -f2 "$work/floor.txt" | median)
-m_kb=$(cut -d' ' -f2 "$work/mizuka.txt" | median)
-t_kb=$(cut -d' ' -f2 "$work/text.txt" | median)
+col() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
 
-awk -v runs="$runs" -v fms="$f_ms" -v mms="$m_ms" -v tms="$t_ms" \
-  -v fkb="$f_kb" -v mkb="$m_kb" -v tkb="$t_kb" 'BEGIN {
-  printf "\nWhole program: medians of %d runs each, ratio = mizuka / floor\n", runs
-  printf "%-27s %10s %10s %7s  %-14s %10s %7s\n", "measure", "mizuka", "floor", "ratio", "target",
-    "text floor", "ratio"
-  r = mms / fms
-  printf "%-27s %7.1f ms %7.1f ms %7.2f  <= 1.15 %-6s %7.1f ms %7.2f\n", "start-up to window mapped",
-    mms, fms, r, (r <= 1.15 ? "met" : "MISSED"), tms, mms / tms
-  r = mkb / fkb
-  printf "%-27s %7.0f kB %7.0f kB %7.2f  <= 1.15 %-6s %7.0f kB %7.2f\n", "peak memory (VmHWM)",
-    mkb, fkb, r, (r <= 1.15 ? "met" : "MISSED"), tkb, mkb / tkb
-  print "(text floor: the floor window with one label of Japanese text; for information)"
-}'
+# name, column, unit, series, target
+row() {
+  local m f
+  m=$(col "$4" "$2")
+  f=$(col floor "$2")
+  awk -v n="$1" -v u="$3" -v m="$m" -v f="$f" -v t="$5" 'BEGIN {
+    r = m / f
+    tgt = (t > 0) ? sprintf("<= %.2f  %s", t, (r <= t ? "met" : "MISSED")) : "(information)"
+    printf "%-34s %9.1f %-2s %9.1f %-2s %6.2f  %s\n", n, m, u, f, u, r, tgt
+  }'
+}
+
+printf "\nWhole program: medians of %d runs each, ratio = mizuka / text floor\n" "$runs"
+printf "%-34s %12s %12s %6s  %s\n" "measure" "mizuka" "text floor" "ratio" "target"
+row "first frame, 100 sites" 1 ms m100 1.10
+row "peak memory (VmHWM), 100 sites" 3 kB m100 1.10
+row "window mapped, 100 sites" 2 ms m100 0
+row "first frame, 100 000 sites" 1 ms m100000 1.5
+row "peak memory (VmHWM), 100 000 sites" 3 kB m100000 1.5
+row "window mapped, 100 000 sites" 2 ms m100000 0
+echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets)"
+
+(cd "$work" && "$guibench" 5)
