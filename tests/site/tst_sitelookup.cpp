@@ -291,7 +291,7 @@ private slots:
                                 "[\xED\x40\xFA\x4A]\r\n[\x9F\x9F]\r\n[\xFC\xFC]\r\n[last]\r\n";
         start(file);
         std::vector<std::string> names;
-        QVERIFY(passFile(passPath().toStdString()).readSites(names));
+        QVERIFY(passFile(passPath().toStdString(), "/").readSites(names));
         QCOMPARE(names.size(), std::size_t(9));
         QCOMPARE(form1_->ComboBox->count(), int(names.size()));
         for (int i = 0; i < form1_->ComboBox->count(); ++i)
