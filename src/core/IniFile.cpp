@@ -5,6 +5,7 @@
 #include "AnsiStrings.h"
 #include "FileBytes.h"
 #include "IniSyntax.h"
+#include "UnicodeText.h"
 
 namespace mizuka {
 
@@ -84,9 +85,11 @@ void ReadSectionsFrom(std::string_view text, std::vector<std::string>& sections)
 
 } // namespace
 
-TIniSnapshot TIniSnapshot::Load(const std::string& fileName) {
+TIniSnapshot TIniSnapshot::Load(const std::string& fileName, BareUtf8 bareUtf8) {
     std::string bytes;
     if (ReadFileBytes(fileName, bytes) != ReadStatus::Ok) bytes.clear();
+    const TextEncoding e = DetectEncoding(bytes, bareUtf8 == BareUtf8::Utf8);
+    if (e != TextEncoding::Cp932) bytes = DecodeText(bytes, e).text;
     return TIniSnapshot(std::move(bytes));
 }
 
@@ -137,16 +140,17 @@ std::string TIniSnapshot::FirstSection(const std::function<bool(std::string_view
     return found;
 }
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+TIniFile::TIniFile(std::string fileName, BareUtf8 bareUtf8)
+    : fileName_(std::move(fileName)), bareUtf8_(bareUtf8) {}
 TIniFile::~TIniFile() = default;
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
-    return TIniSnapshot::Load(fileName_).ReadString(section, key, defaultValue);
+    return TIniSnapshot::Load(fileName_, bareUtf8_).ReadString(section, key, defaultValue);
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& sections) const {
-    TIniSnapshot::Load(fileName_).ReadSections(sections);
+    TIniSnapshot::Load(fileName_, bareUtf8_).ReadSections(sections);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

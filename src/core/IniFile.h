@@ -7,6 +7,9 @@
 // value; a line whose first non-blank character is ';' is a comment; CR LF, LF and CR end
 // a line; the first of duplicate sections and keys wins; values are read whole.
 //
+// Files with a byte-order mark are read and written in their own encoding (UTF-16 LE or
+// BE, UTF-8), all else as code page 932; see UnicodeText.h.
+//
 // Writing: the file is rewritten atomically (temporary file in the same folder, flushed,
 // renamed over the old one, permission bits kept, symlinks followed). Only the lines that
 // change are touched; a new key goes after the last key of its section, a new section at
@@ -22,9 +25,13 @@
 
 namespace mizuka {
 
+// Whether a file without a byte-order mark that is valid UTF-8 is read as UTF-8 (the
+// password file, typed by hand) or as code page 932 (the profile, which Mizuka writes).
+enum class BareUtf8 { Cp932, Utf8 };
+
 class TIniFile {
 public:
-    explicit TIniFile(std::string fileName);
+    explicit TIniFile(std::string fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
     ~TIniFile();
 
     const std::string& FileName() const noexcept { return fileName_; }
@@ -40,13 +47,17 @@ public:
 
 private:
     std::string fileName_;
+    BareUtf8 bareUtf8_;
 };
 
-// The bytes of one file, read once, for many reads that see the same content.
+// The text of one file, read once, for many reads that see the same content.
 class TIniSnapshot {
 public:
-    // A file that is missing or cannot be read gives an empty snapshot.
-    static TIniSnapshot Load(const std::string& fileName);
+    // A file that is missing or cannot be read gives an empty snapshot. A file with a
+    // byte-order mark (UTF-16 LE or BE, UTF-8), or valid UTF-8 under BareUtf8::Utf8, is
+    // decoded into code-page-932 text (see UnicodeText.h).
+    static TIniSnapshot Load(const std::string& fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
+    // `bytes` is code-page-932 text, taken as it is.
     explicit TIniSnapshot(std::string bytes) : bytes_(std::move(bytes)) {}
 
     const std::string& Bytes() const noexcept { return bytes_; }

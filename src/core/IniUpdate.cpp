@@ -1,5 +1,5 @@
-// Applies queued writes to the file's lines, keeping every line it does not change
-// byte for byte, and replaces the file atomically when anything changed.
+// Applies queued writes to the file's text, keeping every line it does not change byte
+// for byte, and replaces the file atomically when anything changed.
 
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "FileNames.h"
 #include "IniFile.h"
 #include "IniSyntax.h"
+#include "UnicodeText.h"
 
 namespace mizuka {
 
@@ -18,51 +19,107 @@ namespace {
 
 using namespace ini;
 
-struct TextLine {
-    std::string text;       // without its terminator
-    std::string terminator; // "", "\r", "\n" or "\r\n", as found
-};
-
 const char* const CrLf = "\r\n";
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Applies one write; true when the lines changed.
-bool Apply(std::vector<TextLine>& lines, std::string_view section, std::string_view key,
-           std::string_view value) {
-    std::size_t sec = 0;
-    std::string_view name;
-    while (sec < lines.size() &&
-           !(SectionName(lines[sec].text, name) && SameTextAscii(name, section)))
-        ++sec;
+// One change to the file's text: `length` bytes at `pos` become `text`.
+struct Splice {
+    std::size_t pos, length;
+    std::string text;
+};
 
-    if (sec == lines.size()) {
-        if (!lines.empty() && lines.back().terminator.empty()) lines.back().terminator = CrLf;
-        lines.push_back({"[" + std::string(section) + "]", CrLf});
-        lines.push_back({std::string(key) + "=" + EncodeValue(value), CrLf});
-        return true;
+// The queued writes merged by name (ASCII case ignored), in the order first written: the
+// last value of a key wins, and it stands where the first write of it would put it.
+struct KeyWrite {
+    std::string_view key, value;
+    bool found = false;
+};
+struct SectionWrites {
+    std::string_view section;
+    std::vector<KeyWrite> keys;
+    bool found = false;
+};
+
+template <class T, class F> T* FindName(std::vector<T>& items, F name, std::string_view wanted) {
+    for (T& item : items)
+        if (SameTextAscii(name(item), wanted)) return &item;
+    return nullptr;
+}
+
+void AddKeyLines(std::string& out, const SectionWrites& s) {
+    for (const KeyWrite& k : s.keys) {
+        if (k.found) continue;
+        out += k.key;
+        out += '=';
+        out += EncodeValue(k.value);
+        out += CrLf;
     }
+}
 
-    std::size_t lastKey = sec;
-    for (std::size_t i = sec + 1; i < lines.size(); ++i) {
-        const Line l = Classify(lines[i].text);
-        if (l.kind == LineKind::Section) break;
-        if (l.kind != LineKind::Key) continue;
-        lastKey = i;
-        if (!SameTextAscii(l.name, key)) continue;
-        if (DecodeValue(l.rawValue) == value) return false;
-        // Keep the key as written, its "=" and the blanks after it; replace the rest.
-        std::string& text = lines[i].text;
-        text = text.substr(0, l.valueStart) + EncodeValue(value);
-        return true;
+// The changes that apply the writes to `text`, in file order, from one walk over its
+// section lines and the lines of the sections written to. The result is that of writing
+// one key after another: a key is replaced in place in the first section of its name
+// (its first line of that key), a new key goes after the last key of that section, a new
+// section at the end; a last line without a line end gets CR LF before anything added.
+std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>& sections) {
+    std::vector<Splice> splices;
+    const auto offset = [&](std::string_view part) {
+        return static_cast<std::size_t>(part.data() - text.data());
+    };
+    bool endsOpen = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    std::size_t left = sections.size();
+    ForEachSection(text, [&](std::string_view name, std::size_t after) {
+        SectionWrites* s = nullptr;
+        for (SectionWrites& c : sections)
+            if (!c.found && SameTextAscii(c.section, name)) {
+                s = &c;
+                break;
+            }
+        if (!s) return true;
+        s->found = true;
+        LineReader reader(text.substr(after));
+        std::string_view line, term;
+        reader.Next(line, term); // the rest of the section line
+        std::size_t insertAt = after + line.size() + term.size();
+        bool open = term.empty();
+        while (reader.Next(line, term)) {
+            const Line l = Classify(line);
+            if (l.kind == LineKind::Section) break;
+            if (l.kind != LineKind::Key) continue;
+            insertAt = offset(line) + line.size() + term.size();
+            open = term.empty();
+            for (KeyWrite& k : s->keys) {
+                if (k.found || !SameTextAscii(l.name, k.key)) continue;
+                k.found = true;
+                if (DecodeValue(l.rawValue) != k.value)
+                    splices.push_back({offset(line) + l.valueStart, line.size() - l.valueStart,
+                                       EncodeValue(k.value)});
+                break;
+            }
+        }
+        std::string added = open ? CrLf : "";
+        AddKeyLines(added, *s);
+        if (added.size() > (open ? 2u : 0u)) {
+            if (insertAt == text.size()) endsOpen = false;
+            splices.push_back({insertAt, 0, std::move(added)});
+        }
+        return --left != 0;
+    });
+    std::string appended;
+    for (const SectionWrites& s : sections) {
+        if (s.found) continue;
+        appended += '[';
+        appended += s.section;
+        appended += ']';
+        appended += CrLf;
+        AddKeyLines(appended, s);
     }
-
-    if (lines[lastKey].terminator.empty()) lines[lastKey].terminator = CrLf;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1),
-                 {std::string(key) + "=" + EncodeValue(value), CrLf});
-    return true;
+    if (!appended.empty())
+        splices.push_back({text.size(), 0, (endsOpen ? CrLf : "") + appended});
+    return splices;
 }
 
 } // namespace
@@ -92,8 +149,8 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
 
 void TIniUpdate::Commit(mode_t newFileMode) {
     const std::string target = ResolveWriteTarget(fileName_);
-    std::string bytes;
-    switch (ReadFileBytes(target, bytes)) {
+    std::string text;
+    switch (ReadFileBytes(target, text)) {
     case ReadStatus::Ok:
     case ReadStatus::Missing:
         break;
@@ -101,27 +158,52 @@ void TIniUpdate::Commit(mode_t newFileMode) {
         // Rewriting a file we cannot read would lose its other lines.
         throw CannotWriteError(fileName_);
     }
+    // A Unicode file is changed as code-page-932 text and encoded back; decoding loses
+    // nothing, so the lines not changed come back byte for byte.
+    const std::size_t fileSize = text.size();
+    const TextEncoding encoding = DetectEncoding(text, false);
+    std::string tail;
+    if (encoding != TextEncoding::Cp932) {
+        DecodedText decoded = DecodeText(text, encoding);
+        text = std::move(decoded.text); // frees the file's bytes
+        tail = std::move(decoded.tail);
+    }
 
-    std::vector<TextLine> lines;
-    LineReader reader(bytes);
-    std::string_view line, term;
-    while (reader.Next(line, term))
-        lines.push_back({std::string(line), std::string(term)});
-
-    bool changed = false;
-    for (const Write& w : writes_)
-        changed = Apply(lines, w.section, w.key, w.value) || changed;
-    if (!changed) {
+    std::vector<SectionWrites> sections;
+    for (const Write& w : writes_) {
+        SectionWrites* s = FindName(sections, [](const SectionWrites& x) { return x.section; },
+                                    w.section);
+        if (!s) s = &sections.emplace_back(SectionWrites{w.section, {}});
+        if (KeyWrite* k = FindName(s->keys, [](const KeyWrite& x) { return x.key; }, w.key))
+            k->value = w.value;
+        else
+            s->keys.push_back({w.key, w.value});
+    }
+    const std::vector<Splice> splices = PlanWrites(text, sections);
+    if (splices.empty()) {
         writes_.clear();
         return;
     }
 
+    // The new file is built straight from the old text and the changes, with room for the
+    // changes' worst growth (three bytes of UTF-8 per byte) reserved once.
+    std::size_t added = 0;
+    for (const Splice& s : splices)
+        added += s.text.size();
     std::string out;
-    out.reserve(bytes.size() + 256);
-    for (const TextLine& l : lines) {
-        out += l.text;
-        out += l.terminator;
+    out.reserve(fileSize + 3 * added + 8);
+    out += EncodingMark(encoding);
+    bool ok = true;
+    std::size_t pos = 0;
+    for (const Splice& s : splices) {
+        ok = ok && EncodeText(std::string_view(text).substr(pos, s.pos - pos), encoding, out);
+        // New text must read back as written, in the file's encoding too.
+        ok = ok && StorableAs(s.text, encoding) && EncodeText(s.text, encoding, out);
+        pos = s.pos + s.length;
     }
+    ok = ok && EncodeText(std::string_view(text).substr(pos), encoding, out);
+    if (!ok) throw CannotWriteError(fileName_);
+    out += tail;
     WriteFileAtomically(fileName_, out, newFileMode);
     writes_.clear();
 }

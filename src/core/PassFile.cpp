@@ -32,7 +32,8 @@ int passFile::open(const std::string& path) {
         if (asStored == resolved || !FileExists(asStored)) return 512;
         resolved = std::move(asStored);
     }
-    iniFile = std::make_unique<TIniFile>(resolved);
+    // The file is typed by hand: UTF-8 from a Linux editor is read as such.
+    iniFile = std::make_unique<TIniFile>(resolved, BareUtf8::Utf8);
     return 0;
 }
 
@@ -47,9 +48,8 @@ std::string passFile::findSite(std::string_view text) {
     // The first listed name that occurs in the text, read afresh each call. The text is
     // indexed once, so each name costs about its own length, not the text's.
     const TTextIndex index(text);
-    return TIniSnapshot::Load(iniFile->FileName()).FirstSection([&index](std::string_view name) {
-        return index.Occurs(name);
-    });
+    return TIniSnapshot::Load(iniFile->FileName(), BareUtf8::Utf8)
+        .FirstSection([&index](std::string_view name) { return index.Occurs(name); });
 }
 
 std::string passFile::readId(std::string_view section) {

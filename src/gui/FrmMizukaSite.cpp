@@ -11,6 +11,7 @@
 #include "GuiText.h"
 #include "Opener.h"
 #include "PassFile.h"
+#include "UnicodeText.h"
 
 namespace mizuka {
 
@@ -19,7 +20,7 @@ namespace {
 // The combo box's text as code-page-932 bytes, taken unchanged. A character that the
 // code page cannot hold is replaced by a line feed: no site name holds one (a line feed
 // ends an INI line), so such a character matches nothing and no match can span it.
-std::string SearchTextOf(const QString& text) {
+std::string Cp932SearchText(const QString& text) {
     std::string bytes;
     if (TryToCp932(text, bytes))
         return bytes;
@@ -32,6 +33,21 @@ std::string SearchTextOf(const QString& text) {
             bytes += one;
         else
             bytes += '\n';
+    }
+    return bytes;
+}
+
+// The text to search: as above, and, when it differs, also the text as a Unicode
+// password file's names hold it (characters the code page lacks, or only approximates,
+// as escapes), after a line feed. A name occurs in the joined text exactly when it occurs
+// in one of the two.
+std::string SearchTextOf(const QString& text) {
+    std::string bytes = Cp932SearchText(text);
+    const QByteArray utf8 = text.toUtf8();
+    const std::string asUnicode = Utf8ToText(std::string_view(utf8.constData(), utf8.size()));
+    if (asUnicode != bytes) {
+        bytes += '\n';
+        bytes += asUnicode;
     }
     return bytes;
 }

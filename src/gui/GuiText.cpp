@@ -4,11 +4,13 @@
 
 #include "CodePage.h"
 #include "Exception.h"
+#include "UnicodeText.h"
 
 namespace mizuka {
 
 QString FromCp932(std::string_view bytes) {
-    const std::string utf8 = Cp932ToUtf8(bytes);
+    // Text read from a Unicode file may hold escapes of characters the code page lacks.
+    const std::string utf8 = TextToUtf8(bytes);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

@@ -8,6 +8,8 @@
 
 namespace mizuka {
 
+// Escapes of characters that code page 932 cannot hold (from a Unicode file) give the
+// character itself.
 QString FromCp932(std::string_view bytes);
 // Throws Exception naming `what` and the character when the text holds a character
 // that code page 932 cannot store.
