@@ -748,6 +748,39 @@ private slots:
         QCOMPARE(ReadAll(s.Ini()), expected);
     }
 
+    // A profile saved as UTF-16 by Notepad, holding a character code page 932 lacks:
+    // shown and copied as it is, saved back in UTF-16 touching only the changed line.
+    void unicodeProfileShownAndSavedInItsEncoding() {
+        Session s;
+        QString text = QString::fromUtf8(DistinctProfile);
+        text.replace(QStringLiteral("Namem=花子"), QStringLiteral("Namem=Zoé😀"));
+        const auto utf16 = [](const QString& t) {
+            QByteArray b("\xFF\xFE");
+            for (QChar c : t)
+                b += char(c.unicode() & 0xFF), b += char(c.unicode() >> 8);
+            return b;
+        };
+        WriteAll(s.Ini(), utf16(text));
+        s.Start();
+        QCOMPARE(Form2->zName->text(), QStringLiteral("Zoé😀"));
+        QCOMPARE(Form2->zFullnam->text(), QStringLiteral("山田Zoé😀"));
+        QCOMPARE(ClickAndRead(Form1->findChild<QAbstractButton*>(QStringLiteral("Button14"))),
+                 QStringLiteral("Zoé😀"));
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        QCOMPARE(ReadAll(s.Ini()), utf16(text));
+        Form2->cTelnumb->setText(QStringLiteral("090"));
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        text.replace(QStringLiteral("Telpo=03-1111-2222"), QStringLiteral("Telpo=090"));
+        QCOMPARE(ReadAll(s.Ini()), utf16(text));
+        // Typing the character anew is refused, as in a code-page-932 profile.
+        Form2->zName->setText(QStringLiteral("Zoé"));
+        Form2->Button1->click();
+        QCOMPARE(g_messages.size(), std::size_t(1));
+        QCOMPARE(ReadAll(s.Ini()), utf16(text));
+    }
+
     // ---- windows ----
     void mainFormCloseEndsRunWhileSettingsAreVisible() {
         QTemporaryDir dir;

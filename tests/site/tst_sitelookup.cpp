@@ -19,6 +19,7 @@
 #include "CodePage.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
+#include "GuiText.h"
 #include "Opener.h"
 #include "PassFile.h"
 
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<TForm2> form2_;
     QList<Box> boxes_;
     QStringList opened_;
+    std::string openedBytes_; // the last target as given to the opener
 
     QString passPath() const { return dir_->filePath(QStringLiteral("password.dat")); }
 
@@ -105,6 +107,7 @@ private slots:
         });
         SetOpenerHook([this](QWidget*, const std::string& target) {
             opened_.append(QString::fromStdString(target));
+            openedBytes_ = target;
         });
     }
 
@@ -360,6 +363,45 @@ private slots:
         QCOMPARE(clipboard(), QStringLiteral("ソゾ表"));
     }
 
+    // A password file saved as Unicode: names listed as they are, found by a pasted text
+    // holding them, and the ID, password and address copied and opened with characters
+    // that code page 932 lacks.
+    void unicodePasswordFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        const QString text = QStringLiteral("[みずか銀行]\r\nid=taro\r\n[café]\r\nid=é😀\r\n"
+                                            "pd=pä\r\nother=https://café.example/ü\r\n");
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (QChar c : text) {
+            le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16 LE") << le;
+        QTest::newRow("UTF-16 BE") << be;
+        QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + text.toUtf8();
+        QTest::newRow("UTF-8 without mark") << text.toUtf8();
+    }
+
+    void unicodePasswordFile() {
+        QFETCH(QByteArray, file);
+        start(file);
+        QCOMPARE(form1_->ComboBox->count(), 2);
+        QCOMPARE(form1_->ComboBox->itemText(0), QStringLiteral("みずか銀行"));
+        QCOMPARE(form1_->ComboBox->itemText(1), QStringLiteral("café"));
+        lookup(QStringLiteral("https://café.example/login"));
+        QVERIFY(boxes_.isEmpty());
+        QCOMPARE(form1_->id->Caption(), QStringLiteral("é😀(&I)"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral("é😀"));
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QStringLiteral("pä"));
+        form1_->SpeedButton1->click();
+        QCOMPARE(FromCp932(openedBytes_), QStringLiteral("https://café.example/ü"));
+        lookup(QStringLiteral("ようこそみずか銀行へ"));
+        QCOMPARE(form1_->id->Caption(), QStringLiteral("taro(&I)"));
+        lookup(QStringLiteral("https://cafe.example/"));
+        QCOMPARE(boxes_.size(), 1);
+    }
+
     void eachLookupReadsTheFileAfresh() {
         start(Sjis("[old]\r\nid=o\r\n"));
         WriteFile(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
@@ -419,6 +461,7 @@ private slots:
         qputenv("PATH", oldPath);
         SetOpenerHook([this](QWidget*, const std::string& target) {
             opened_.append(QString::fromStdString(target));
+            openedBytes_ = target;
         });
         QFile f(record);
         QVERIFY(f.open(QIODevice::ReadOnly));
