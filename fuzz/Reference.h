@@ -3,8 +3,10 @@
 // written straight from the rules, character by character, sharing no code with the
 // core, so a fault in the optimised code shows up as a disagreement.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iconv.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -166,6 +168,227 @@ inline bool WritableSection(std::string_view s) {
 inline bool WritableKey(std::string_view k) {
     return !k.empty() && k.find_first_of("\r\n=") == std::string_view::npos && Trim(k) == k &&
            k.front() != ';' && k.front() != '[';
+}
+
+// ---- Unicode files: decoded into code page 932 text, one character at a time ----
+
+enum class Enc { Cp932, Utf8, Utf8Mark, Utf16Le, Utf16Be };
+
+inline std::string Mark(Enc e) {
+    switch (e) {
+    case Enc::Utf16Le: return "\xFF\xFE";
+    case Enc::Utf16Be: return "\xFE\xFF";
+    case Enc::Utf8Mark: return "\xEF\xBB\xBF";
+    default: return "";
+    }
+}
+
+// An escape: rows 85, 86, 86, each with a second byte that is one base-188 digit
+// (the second bytes 40-7E and 80-FC in order), most significant first.
+inline std::string Escape(std::uint32_t v) {
+    static const std::string digits = [] {
+        std::string d;
+        for (int b = 0x40; b <= 0xFC; ++b)
+            if (b != 0x7F) d += static_cast<char>(b);
+        return d;
+    }();
+    std::string out;
+    out += '\x85';
+    out += digits[v / (188 * 188)];
+    out += '\x86';
+    out += digits[v / 188 % 188];
+    out += '\x86';
+    out += digits[v % 188];
+    return out;
+}
+
+inline std::string Convert(const char* to, const char* from, std::string_view in, bool& ok) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(in.size() * 4 + 8, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size(), room = out.size();
+    char* dst = out.data();
+    ok = iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1) && left == 0;
+    iconv_close(cd);
+    out.resize(out.size() - room);
+    return out;
+}
+
+inline std::string Utf32(std::uint32_t c) {
+    return {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8 & 0xFF),
+            static_cast<char>(c >> 16 & 0xFF), static_cast<char>(c >> 24)};
+}
+
+// A character as a Unicode file's text holds it: its code-page-932 bytes when they read
+// back as the same character, otherwise its escape.
+inline std::string Char(std::uint32_t c) {
+    static std::vector<std::string> cache(0x10000);
+    static std::vector<bool> known(0x10000, false);
+    if (c < 0x10000 && known[c]) return cache[c];
+    std::string out = Escape(c);
+    if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
+        bool ok = false, back = false;
+        const std::string b = Convert("CP932", "UTF-32LE", Utf32(c), ok);
+        if (ok && !b.empty() && Convert("UTF-32LE", "CP932", b, back) == Utf32(c) && back) out = b;
+    }
+    if (c < 0x10000) {
+        cache[c] = out;
+        known[c] = true;
+    }
+    return out;
+}
+
+inline std::string Utf8Bytes(std::uint32_t c) {
+    std::string o;
+    if (c < 0x80) {
+        o += static_cast<char>(c);
+    } else if (c < 0x800) {
+        o += static_cast<char>(0xC0 | c >> 6);
+        o += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        o += static_cast<char>(0xE0 | c >> 12);
+        o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        o += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        o += static_cast<char>(0xF0 | c >> 18);
+        o += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        o += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return o;
+}
+
+// The UTF-8 character at s[i]: the shortest form of a scalar value that the bytes
+// there spell; 0 when none does.
+inline std::size_t Utf8At(std::string_view s, std::size_t i, std::uint32_t& c) {
+    for (std::size_t n = 1; n <= 4 && i + n <= s.size(); ++n) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::uint32_t v = n == 1 ? b0 : b0 & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            v = v << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) continue;
+        if (Utf8Bytes(v) == s.substr(i, n)) {
+            c = v;
+            return n;
+        }
+    }
+    return 0;
+}
+
+inline bool ValidUtf8WithHighBytes(std::string_view s) {
+    bool high = false;
+    std::uint32_t c;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = Utf8At(s, i, c);
+        if (n == 0) return false;
+        high = high || n > 1;
+        i += n;
+    }
+    return high;
+}
+
+// The text of a file read in `e` (its mark included); the odd last byte of UTF-16 is
+// not text.
+inline std::string DecodeFile(std::string_view file, Enc e) {
+    if (e == Enc::Cp932) return std::string(file);
+    file.remove_prefix(Mark(e).size());
+    std::string out;
+    if (e == Enc::Utf16Le || e == Enc::Utf16Be) {
+        std::vector<std::uint32_t> units;
+        for (std::size_t i = 0; i + 1 < file.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(file[i]), b = static_cast<unsigned char>(file[i + 1]);
+            units.push_back(e == Enc::Utf16Be ? a * 256u + b : b * 256u + a);
+        }
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const std::uint32_t u = units[i];
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                units[i + 1] < 0xE000) {
+                out += Escape(0x10000 + (u - 0xD800) * 0x400 + (units[i + 1] - 0xDC00));
+                ++i;
+            } else {
+                out += Char(u);
+            }
+        }
+        return out;
+    }
+    for (std::size_t i = 0; i < file.size();) {
+        std::uint32_t c;
+        const std::size_t n = Utf8At(file, i, c);
+        if (n == 0) {
+            out += Escape(0x110000 + static_cast<unsigned char>(file[i]));
+            ++i;
+        } else {
+            out += Char(c);
+            i += n;
+        }
+    }
+    return out;
+}
+
+// How a file is read: by its mark; a password file without one as UTF-8 when valid.
+inline Enc EncodingOf(std::string_view file, bool passwordFile) {
+    if (file.substr(0, 2) == "\xFF\xFE") return Enc::Utf16Le;
+    if (file.substr(0, 2) == "\xFE\xFF") return Enc::Utf16Be;
+    if (file.substr(0, 3) == "\xEF\xBB\xBF") return Enc::Utf8Mark;
+    return passwordFile && ValidUtf8WithHighBytes(file) ? Enc::Utf8 : Enc::Cp932;
+}
+
+// The value of an escape at the start of `s`.
+inline bool EscapeValue(std::string_view s, std::uint32_t& v) {
+    if (s.size() < 6 || s[0] != '\x85' || s[2] != '\x86' || s[4] != '\x86') return false;
+    v = 0;
+    for (std::size_t k : {1u, 3u, 5u}) {
+        const auto b = static_cast<unsigned char>(s[k]);
+        if (b < 0x40 || b == 0x7F || b > 0xFC) return false;
+        v = v * 188 + (b < 0x7F ? b - 0x40 : b - 0x41);
+    }
+    return v <= 0x1100FF;
+}
+
+// Whether code-page-932 text (with escapes) can be written into a file in `e` so that
+// it reads back as itself: encoded one character at a time, then decoded again.
+inline bool Storable(std::string_view text, Enc e) {
+    if (e == Enc::Cp932) return true;
+    std::string file = Mark(e);
+    const bool utf16 = e == Enc::Utf16Le || e == Enc::Utf16Be;
+    auto unit = [&](std::uint32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        file += e == Enc::Utf16Be ? hi : lo;
+        file += e == Enc::Utf16Be ? lo : hi;
+    };
+    for (std::size_t b = 0; b < text.size();) {
+        std::uint32_t c = 0;
+        if (EscapeValue(text.substr(b), c)) {
+            b += 6;
+            if (c >= 0x110000) {
+                if (utf16) return false;
+                file += static_cast<char>(c - 0x110000);
+            } else if (utf16) {
+                if (c >= 0x10000) {
+                    unit(0xD800 + ((c - 0x10000) >> 10));
+                    unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    unit(c);
+                }
+            } else {
+                if (c >= 0xD800 && c <= 0xDFFF) return false;
+                file += Utf8Bytes(c);
+            }
+            continue;
+        }
+        const std::size_t n = Lead(static_cast<unsigned char>(text[b])) ? 2 : 1;
+        if (b + n > text.size()) return false;
+        bool ok = false;
+        const std::string u32 = Convert("UTF-32LE", "CP932", text.substr(b, n), ok);
+        b += n;
+        if (!ok || u32.size() != 4) return false;
+        const std::uint32_t v = static_cast<unsigned char>(u32[0]) |
+                                static_cast<unsigned char>(u32[1]) << 8 |
+                                static_cast<unsigned char>(u32[2]) << 16;
+        if (utf16) unit(v);
+        else file += Utf8Bytes(v);
+    }
+    return DecodeFile(file, e) == text;
 }
 
 [[noreturn]] inline void Fail(const char* what) {

@@ -1,6 +1,8 @@
 // The INI reader on any bytes: no crash, hang or out-of-bounds read, and every read agrees
 // with the plain reference reader (sections in file order, first of duplicates wins,
-// ASCII-only case folding, blanks and one pair of quotes removed).
+// ASCII-only case folding, blanks and one pair of quotes removed). The same bytes behind
+// each byte-order mark, and as a password file without one, are read as the reference
+// decodes them, and decode and encode back to themselves.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "FuzzFiles.h"
 #include "IniFile.h"
 #include "Reference.h"
+#include "UnicodeText.h"
 
 using namespace mizuka;
 
@@ -40,6 +43,37 @@ void CheckRead(const TIniSnapshot& snap, const ref::Ini& ini, const std::string&
     if (want) REF_CHECK(want->find_first_of("\r\n") == std::string::npos);
 }
 
+// The bytes as a file in each Unicode encoding, and as a password file.
+void CheckUnicode(const std::string& bytes) {
+    const std::string path = fuzzfiles::ScratchDir() + "/unicode.ini";
+    for (ref::Enc e : {ref::Enc::Utf16Le, ref::Enc::Utf16Be, ref::Enc::Utf8Mark, ref::Enc::Utf8}) {
+        const std::string file = ref::Mark(e) + bytes;
+        const bool password = e == ref::Enc::Utf8;
+        const ref::Enc as = ref::EncodingOf(file, password);
+        const std::string text = ref::DecodeFile(file, as);
+        fuzzfiles::Put(path, file);
+        const TIniSnapshot snap = TIniSnapshot::Load(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932);
+        REF_CHECK(snap.Bytes() == text);
+        const ref::Ini ini = ref::Ini::Parse(text);
+        std::vector<std::string> sections;
+        TIniFile(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932).ReadSections(sections);
+        REF_CHECK(sections == ini.SectionNames());
+        if (!ini.sections.empty() && !ini.sections.front().keys.empty())
+            CheckRead(snap, ini, ini.sections.front().name, ini.sections.front().keys.front().first);
+        if (as == ref::Enc::Cp932) continue;
+        // Nothing is lost: the text encodes back to the file, the odd byte of UTF-16 last.
+        const TextEncoding enc = as == ref::Enc::Utf16Le   ? TextEncoding::Utf16Le
+                                 : as == ref::Enc::Utf16Be ? TextEncoding::Utf16Be
+                                 : as == ref::Enc::Utf8    ? TextEncoding::Utf8
+                                                           : TextEncoding::Utf8Mark;
+        REF_CHECK(DetectEncoding(file, password) == enc);
+        const DecodedText d = DecodeText(file, enc);
+        std::string back(EncodingMark(enc));
+        REF_CHECK(EncodeText(d.text, enc, back));
+        REF_CHECK(back + d.tail == file);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,9 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckRead(snap, ini, "", "");
 
-    // The file-based reader sees the same bytes.
+    // The file-based reader sees the same bytes, unless they start with a byte-order mark.
     const std::string path = fuzzfiles::ScratchDir() + "/read.ini";
     fuzzfiles::Put(path, bytes);
+    if (ref::EncodingOf(bytes, false) != ref::Enc::Cp932) {
+        CheckUnicode(bytes);
+        return 0;
+    }
     const TIniFile file(path);
     std::vector<std::string> fromFile;
     file.ReadSections(fromFile);
@@ -81,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   snap.ReadString(s.name, s.keys.front().first, kDefault));
     }
     REF_CHECK(TIniSnapshot::Load(path).Bytes() == bytes);
+    CheckUnicode(bytes);
     return 0;
 }

@@ -2,7 +2,9 @@
 // reads back with the written values, every other key reads as before, the section list
 // only grows at its end, a write of the value already there leaves the file byte for byte,
 // a refused write (CR or LF in the value, a name that cannot be written) leaves it as it
-// was, and no temporary file is left behind.
+// was, and no temporary file is left behind. A file behind a byte-order mark (UTF-16 LE or
+// BE, UTF-8) is checked on its text as the reference decodes it, keeps its encoding, and
+// refuses only text it cannot hold.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,7 +30,7 @@ struct Write {
 
 // Picks a name that exists in the file most of the time, so the fuzzer reaches in-place
 // replacement and insertion into a section, not only appending.
-Write MakeWrite(FuzzedDataProvider& in, const ref::Ini& old) {
+Write MakeWrite(FuzzedDataProvider& in, const ref::Ini& old, ref::Enc enc) {
     Write w;
     const int mode = in.ConsumeIntegralInRange(0, 3);
     if (mode < 3 && !old.sections.empty()) {
@@ -45,6 +47,9 @@ Write MakeWrite(FuzzedDataProvider& in, const ref::Ini& old) {
         w.key = in.ConsumeRandomLengthString(12);
     }
     w.value = in.ConsumeRandomLengthString(40);
+    // In a Unicode file, mostly text it can hold: the bytes taken as that encoding.
+    if (enc != ref::Enc::Cp932 && in.ConsumeBool())
+        w.value = ref::DecodeFile(ref::Mark(enc) + w.value, enc);
     if (mode == 1 && !old.sections.empty()) { // the value already there
         if (auto v = old.Read(w.section, w.key)) w.value = *v;
     }
@@ -107,15 +112,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int count = in.ConsumeIntegralInRange(1, 3);
     const bool batch = in.ConsumeBool();
-    const std::string original = in.ConsumeRemainingBytesAsString();
+    const int pick = in.ConsumeIntegralInRange(0, 7);
+    const ref::Enc chosen = pick == 5   ? ref::Enc::Utf16Le
+                            : pick == 6 ? ref::Enc::Utf16Be
+                            : pick == 7 ? ref::Enc::Utf8Mark
+                                        : ref::Enc::Cp932;
+    const std::string original = ref::Mark(chosen) + in.ConsumeRemainingBytesAsString();
+    const ref::Enc enc = ref::EncodingOf(original, false);
+    const std::string oldText = ref::DecodeFile(original, enc);
     // The writes are drawn after the file, from the same bytes, so re-parse a copy.
     FuzzedDataProvider picks(data, size);
     picks.ConsumeIntegralInRange(1, 3);
     picks.ConsumeBool();
-    const ref::Ini old = ref::Ini::Parse(original);
+    picks.ConsumeIntegralInRange(0, 7);
+    const ref::Ini old = ref::Ini::Parse(oldText);
     std::vector<Write> writes;
     for (int i = 0; i < count; ++i)
-        writes.push_back(MakeWrite(picks, old));
+        writes.push_back(MakeWrite(picks, old, enc));
 
     const std::string dir = fuzzfiles::ScratchDir();
     const std::string path = dir + "/write.ini";
@@ -158,10 +171,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REF_CHECK(fuzzfiles::List(dir).size() == 1); // no temporary file left
 
     if (refused) {
-        // The refused write must be one that could not read back.
-        const Write& w = writes[done.size()];
-        REF_CHECK(HasBreak(w.value) || !ref::WritableSection(w.section) ||
-                  !ref::WritableKey(w.key));
+        // The refused write must be one that could not read back. A batch refused when
+        // committed holds one that the file's encoding cannot store.
+        auto unstorable = [&](const Write& w) {
+            return !ref::Storable(w.value, enc) || !ref::Storable(w.section, enc) ||
+                   !ref::Storable(w.key, enc);
+        };
+        if (done.size() == writes.size()) {
+            REF_CHECK(batch && std::any_of(done.begin(), done.end(), unstorable));
+        } else {
+            const Write& w = writes[done.size()];
+            REF_CHECK(HasBreak(w.value) || !ref::WritableSection(w.section) ||
+                      !ref::WritableKey(w.key) || unstorable(w));
+        }
         // A batch writes nothing; single writes keep the ones before the refusal.
         if (batch) {
             REF_CHECK(after == original);
@@ -172,7 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             REF_CHECK(!HasBreak(w.value));
     }
 
-    const ref::Ini now = ref::Ini::Parse(after);
+    // The file keeps its encoding, and the odd last byte of UTF-16 stays last.
+    REF_CHECK(ref::EncodingOf(after, false) == enc);
+    if ((enc == ref::Enc::Utf16Le || enc == ref::Enc::Utf16Be) && original.size() % 2 != 0)
+        REF_CHECK(after.size() % 2 != 0 && after.back() == original.back());
+    const std::string afterText = ref::DecodeFile(after, enc);
+    const ref::Ini now = ref::Ini::Parse(afterText);
     auto writtenLast = [&](const std::string& s, const std::string& k) -> const Write* {
         const Write* hit = nullptr;
         for (const Write& w : done)
@@ -204,6 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Write& w : done)
         same = same && old.Read(w.section, w.key) == w.value;
     if (same) REF_CHECK(after == original);
-    CheckUntouched(original, after, done.size());
+    CheckUntouched(oldText, afterText, done.size());
     return 0;
 }
