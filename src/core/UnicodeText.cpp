@@ -85,8 +85,26 @@ bool ByteDigit(unsigned char b, std::uint32_t& d) noexcept {
     return true;
 }
 
+// Counts what would be appended, so that a decoded text can be reserved at its size.
+struct Counter {
+    std::size_t size = 0;
+    Counter& operator+=(char) {
+        ++size;
+        return *this;
+    }
+};
+
+template <class Out> void PutEscape(Out& out, std::uint32_t value) {
+    out += static_cast<char>(FirstRow);
+    out += static_cast<char>(DigitByte(value / (Digits * Digits)));
+    out += static_cast<char>(NextRow);
+    out += static_cast<char>(DigitByte(value / Digits % Digits));
+    out += static_cast<char>(NextRow);
+    out += static_cast<char>(DigitByte(value % Digits));
+}
+
 // Appends one Unicode character (or other escape value) as a file's text holds it.
-void PutChar(std::string& out, std::uint32_t c, const Tables* t) {
+template <class Out> void PutChar(Out& out, std::uint32_t c, const Tables* t) {
     if (c < 0x80) {
         out += static_cast<char>(c);
         return;
@@ -99,7 +117,7 @@ void PutChar(std::string& out, std::uint32_t c, const Tables* t) {
             return;
         }
     }
-    AppendEscape(out, c);
+    PutEscape(out, c);
 }
 
 // One strictly valid UTF-8 character at s[i]: its length, or 0 when the byte there does
@@ -186,12 +204,7 @@ std::string_view EncodingMark(TextEncoding e) noexcept {
 }
 
 void AppendEscape(std::string& out, std::uint32_t value) {
-    out += static_cast<char>(FirstRow);
-    out += static_cast<char>(DigitByte(value / (Digits * Digits)));
-    out += static_cast<char>(NextRow);
-    out += static_cast<char>(DigitByte(value / Digits % Digits));
-    out += static_cast<char>(NextRow);
-    out += static_cast<char>(DigitByte(value % Digits));
+    PutEscape(out, value);
 }
 
 bool EscapeAt(std::string_view text, std::size_t i, std::uint32_t& value) noexcept {
@@ -208,17 +221,12 @@ bool EscapeAt(std::string_view text, std::size_t i, std::uint32_t& value) noexce
     return value <= RawByteEscape + 0xFF;
 }
 
-DecodedText DecodeText(std::string_view bytes, TextEncoding e) {
-    DecodedText d;
-    bytes.remove_prefix(EncodingMark(e).size());
-    const Tables* t = &Table();
+namespace {
+
+// The text of a file's bytes (without mark and odd last byte) in `e`.
+template <class Out> void DecodeInto(std::string_view bytes, TextEncoding e, const Tables* t, Out& out) {
     if (IsUtf16(e)) {
         const bool be = e == TextEncoding::Utf16Be;
-        if (bytes.size() % 2 != 0) {
-            d.tail.assign(1, bytes.back());
-            bytes.remove_suffix(1);
-        }
-        d.text.reserve(bytes.size());
         auto unit = [&](std::size_t i) -> std::uint32_t {
             const auto a = static_cast<unsigned char>(bytes[i]);
             const auto b = static_cast<unsigned char>(bytes[i + 1]);
@@ -233,22 +241,38 @@ DecodedText DecodeText(std::string_view bytes, TextEncoding e) {
                     i += 2;
                 }
             }
-            PutChar(d.text, c, t);
+            PutChar(out, c, t);
         }
-        return d;
+        return;
     }
-    d.text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         std::uint32_t c;
         const std::size_t n = Utf8Char(bytes, i, c);
         if (n == 0) {
-            AppendEscape(d.text, RawByteEscape + static_cast<unsigned char>(bytes[i]));
+            PutEscape(out, RawByteEscape + static_cast<unsigned char>(bytes[i]));
             ++i;
             continue;
         }
-        PutChar(d.text, c, t);
+        PutChar(out, c, t);
         i += n;
     }
+}
+
+} // namespace
+
+DecodedText DecodeText(std::string_view bytes, TextEncoding e) {
+    DecodedText d;
+    bytes.remove_prefix(EncodingMark(e).size());
+    if (IsUtf16(e) && bytes.size() % 2 != 0) {
+        d.tail.assign(1, bytes.back());
+        bytes.remove_suffix(1);
+    }
+    const Tables* t = &Table();
+    // Counted first, so that a large file's text takes exactly its size, no more.
+    Counter size;
+    DecodeInto(bytes, e, t, size);
+    d.text.reserve(size.size);
+    DecodeInto(bytes, e, t, d.text);
     return d;
 }
 
