@@ -1,5 +1,6 @@
 #include "UnicodeText.h"
 
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
@@ -182,6 +183,12 @@ TextEncoding DetectEncoding(std::string_view bytes, bool bareUtf8) noexcept {
     bool high = false;
     std::uint32_t c;
     for (std::size_t i = 0; i < bytes.size();) {
+        // ASCII, the bulk of most files, eight bytes at a time.
+        std::uint64_t w;
+        if (bytes.size() - i >= 8 && (std::memcpy(&w, bytes.data() + i, 8), (w & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
