@@ -1,6 +1,7 @@
 #include "FileNames.h"
 
 #include "CodePage.h"
+#include "UnicodeText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,7 +55,8 @@ bool IsAscii(std::string_view s) {
 
 std::string NativeFromSystem(std::string_view cp932Path) {
     if (IsAscii(cp932Path)) return std::string(cp932Path);
-    std::string utf8 = Cp932ToUtf8(cp932Path);
+    // A path read from a Unicode profile may hold escapes of characters such as é.
+    std::string utf8 = TextToUtf8(cp932Path);
     // Bytes that do not decode come back as U+FFFD, which no code-page-932 text holds.
     if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return std::string(cp932Path);
     return utf8;

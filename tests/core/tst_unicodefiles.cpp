@@ -97,6 +97,7 @@ private slots:
     void refusesWhatTheFileCannotHold();
     void foreignNamesListedAndFound_data();
     void foreignNamesListedAndFound();
+    void pathWithForeignCharacterFindsItsFile();
     void escapesKeepBoundaries();
     void anyBytesDecodeAndEncodeBack_data();
     void anyBytesDecodeAndEncodeBack();
@@ -343,6 +344,22 @@ void TestUnicodeFiles::foreignNamesListedAndFound() {
     QCOMPARE(find("〜"), QStringLiteral("〜"));
     QCOMPARE(find("～"), QString());
     QCOMPARE(Shown(pf.readId(pf.findSite(Utf8ToText("café")))), QStringLiteral("é😀"));
+}
+
+void TestUnicodeFiles::pathWithForeignCharacterFindsItsFile() {
+    // A password-file path in a UTF-16 profile, in a folder code page 932 cannot name.
+    QTemporaryDir dir;
+    const std::string folder = coretest::DirPath(dir) + "josé";
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    WriteFile(folder + "/pw.dat", "[s]\r\nid=found\r\n");
+    WriteFile(coretest::DirPath(dir) + "p.ini",
+              FileIn(QString::fromStdString("[連絡]\r\nPfile=" + folder + "/pw.dat\r\n"),
+                     TextEncoding::Utf16Le));
+    const std::string path =
+        TIniFile(coretest::DirPath(dir) + "p.ini").ReadString(Cp932(QStringLiteral("連絡")), "Pfile", "");
+    passFile pf(path, "/");
+    QVERIFY(pf.IsOpen());
+    QCOMPARE(pf.readId("s"), std::string("found"));
 }
 
 void TestUnicodeFiles::escapesKeepBoundaries() {
