@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "DisplayGuard.h"
 #include "Exception.h"
 #include "FileNames.h"
 #include "Fonts.h"
@@ -55,7 +56,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     if (QCoreApplication::instance() == nullptr)
-        qapp_ = std::make_unique<QApplication>(g_argc, g_argv);
+        qapp_ = OpenDisplay(g_argc, g_argv);
     // Closing the settings window must not end the program; only the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("mizuka"));

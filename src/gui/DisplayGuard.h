@@ -1,0 +1,15 @@
+#pragma once
+// Qt's application object, made so that a missing display is one clear line and exit
+// status 1 instead of Qt's abort with a page about platform plugins.
+
+#include <memory>
+
+class QApplication;
+
+namespace mizuka {
+
+// Creates the QApplication. When no platform plugin can open a display, prints
+// "mizuka: cannot open the display …" to standard error and ends the program with 1.
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv);
+
+} // namespace mizuka

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The command line of the real program: --help and --version answer and end with 0, every
+other argument is ignored (never an error, never handed to Qt), and a start without a
+display is one line on standard error and exit status 1.
+
+    command_line.py MIZUKA_EXECUTABLE
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+VERSION = "mizuka 1.0.0\n"
+USAGE = "Usage: mizuka [options]\n"
+NO_DISPLAY = "mizuka: cannot open the display"
+
+# (arguments, environment changes, exit status, what standard output is, standard error)
+# None in the environment removes the variable. Standard output is compared whole for the
+# version, by its first line for the usage; standard error must be empty or one line
+# starting with the display message.
+CASES = [
+    (["--version"], {}, 0, VERSION, ""),
+    (["-v"], {}, 0, VERSION, ""),
+    (["--help"], {}, 0, USAGE, ""),
+    (["-h"], {}, 0, USAGE, ""),
+    (["--bogus", "--help", "file.txt"], {}, 0, USAGE, ""),
+    (["-x", "--version"], {}, 0, VERSION, ""),
+    # No display: one line, status 1, also when arguments Qt would take are given.
+    ([], {}, 1, "", NO_DISPLAY),
+    (["--bogus", "file.txt"], {}, 1, "", NO_DISPLAY),
+    (["-platform", "offscreen"], {}, 1, "", NO_DISPLAY),
+    (["-platform=offscreen", "-display", ":0"], {}, 1, "", NO_DISPLAY),
+    ([], {"DISPLAY": ":98765"}, 1, "", NO_DISPLAY + ' (DISPLAY=":98765", WAYLAND_DISPLAY unset)'),
+    ([], {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "mizuka-none"}, 1, "", NO_DISPLAY),
+    ([], {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":98765\x1b[31m"}, 1, "", NO_DISPLAY),
+]
+
+
+def main(exe):
+    work = tempfile.mkdtemp(prefix="mizuka-cli-")
+    failures = []
+    try:
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        app = os.path.join(work, "app")
+        os.mkdir(app)
+        local = os.path.join(app, "mizuka")
+        shutil.copy2(exe, local)
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        base.update(XDG_RUNTIME_DIR=runtime, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "cfg"))
+        for args, changes, status, out, err in CASES:
+            env = dict(base)
+            env.update({k: v for k, v in changes.items() if v is not None})
+            try:
+                res = subprocess.run([local, *args], env=env, cwd=app, capture_output=True,
+                                     timeout=30)
+            except subprocess.TimeoutExpired:
+                failures.append(f"{args} {changes}: still running after 30 s")
+                continue
+            stdout, stderr = res.stdout.decode(errors="replace"), res.stderr.decode(errors="replace")
+            what = f"{args} {changes}"
+            if res.returncode != status:
+                failures.append(f"{what}: exit status {res.returncode}, not {status}\n{stderr}")
+            if out == USAGE:
+                if not stdout.startswith(USAGE) or "--version" not in stdout:
+                    failures.append(f"{what}: usage is {stdout!r}")
+            elif stdout != out:
+                failures.append(f"{what}: standard output is {stdout!r}, not {out!r}")
+            if err:
+                lines = stderr.splitlines()
+                if len(lines) != 1 or not lines[0].startswith(err) or "\x1b" in stderr:
+                    failures.append(f"{what}: standard error is {stderr!r}, not one line "
+                                    f"starting {err!r}")
+            elif stderr:
+                failures.append(f"{what}: standard error is {stderr!r}")
+        if sorted(os.listdir(app)) != ["mizuka"]:
+            failures.append(f"files written beside the program: {sorted(os.listdir(app))}")
+        if os.path.exists(os.path.join(work, "cfg")):
+            failures.append("a configuration folder was made")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print(f"{len(CASES)} command lines answered as expected")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
