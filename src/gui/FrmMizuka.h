@@ -86,6 +86,8 @@ private:
     void lookupSite();
     // Copy-from-edit on the edit that the copy button copies in the current script mode.
     void copyFor(const QAbstractButton* button);
+    // Empties the hidden edit that carried an ID or password to the clipboard.
+    void EmptyEdit1();
 
     int FInputMode = 1;
     std::string FSiteOther;

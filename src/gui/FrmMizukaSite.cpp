@@ -105,6 +105,7 @@ void TForm1::idClick() {
         return;
     Edit1->setText(FromCp932(std::string_view(FIdCaption).substr(0, pos - 1)));
     CopyFromEdit(Edit1);
+    EmptyEdit1();
 }
 
 void TForm1::pdClick() {
@@ -112,6 +113,14 @@ void TForm1::pdClick() {
         return;
     Edit1->setText(FromCp932(FSitePassword));
     CopySecretFromEdit(Edit1);
+    EmptyEdit1();
+}
+
+void TForm1::EmptyEdit1() {
+    // The clipboard holds its own copy. Left in the edit, the text could be read from the
+    // widget tree by any accessibility client; setText, unlike clear(), also drops it from
+    // the edit's undo history.
+    Edit1->setText(QString());
 }
 
 void TForm1::SpeedButton1Click() {

@@ -402,6 +402,28 @@ private slots:
         QCOMPARE(boxes_.size(), 1);
     }
 
+    // The hidden edit carries the ID or password only for the copy: afterwards neither its
+    // text nor its undo history holds it, while the clipboard keeps the copy.
+    void hiddenEditEmptiedAfterEachCopy() {
+        start(Sjis("[siteA]\r\nid=alice\r\npd=pwA\r\n"));
+        lookup(QStringLiteral("siteA"));
+        const struct {
+            QAbstractButton* button;
+            QString copied;
+        } cases[] = {{form1_->id, QStringLiteral("alice")}, {form1_->pd, QStringLiteral("pwA")}};
+        for (const auto& c : cases) {
+            setClipboard(QStringLiteral("-"));
+            c.button->click();
+            QCOMPARE(clipboard(), c.copied);
+            QVERIFY(form1_->Edit1->text().isEmpty());
+            QVERIFY(!form1_->Edit1->isUndoAvailable());
+            form1_->Edit1->undo();
+            QVERIFY(form1_->Edit1->text().isEmpty());
+            QCOMPARE(clipboard(), c.copied);
+        }
+        QVERIFY(clipboardMarkedSecret());
+    }
+
     void eachLookupReadsTheFileAfresh() {
         start(Sjis("[old]\r\nid=o\r\n"));
         WriteFile(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
