@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""What a screen reader finds in the real mizuka, read through at-spi (pyatspi) in a private
+Xvfb and D-Bus session: every settings edit named by its label, the site box named, each copy
+button describing what it copies, and no ID or password left in the widget tree after a copy
+while the X clipboard still holds it.
+
+    accessibility.py MIZUKA_EXECUTABLE
+
+Exits 77 (skipped) where pyatspi or dbus-daemon is missing.
+"""
+
+import os
+import importlib.util
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import journeys as j  # noqa: E402
+import xharness as xh  # noqa: E402
+from journeys import check  # noqa: E402
+from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+
+SKIP = 77
+
+# Each settings page's edits in the order of the widget tree, as (accessible name, the
+# profile key whose value the edit holds); "address" and "name" are the composed edits.
+SETTINGS = {
+    "全角": [("郵便番号", "Postn"), ("都道府県", "Todou"), ("区／市", "Kushi"), ("町～", "Machi"),
+             ("マンション名", "Mansh"), ("全住所", "address"), ("氏", "Seinm"), ("名", "Namem"),
+             ("氏名", "name")],
+    "ふりがな": [("ゆうびんばんごう", "Postn"), ("とどうふけん", "Todou"), ("く／し", "Kushi"),
+                 ("まち～", "Machi"), ("まんしょんめい", "Mansh"), ("ぜんじゅうしょ：", "address"),
+                 ("な", "Seinm"), ("まえ", "Namem"), ("なまえ", "name")],
+    "ｶﾀｶﾅ": [("ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ", "Postn"), ("ﾄﾄﾞｳﾌｹﾝ", "Todou"), ("ﾏﾁ～", "Machi"),
+             ("ﾏﾝｼｮﾝﾒｲ", "Mansh"), ("ｾﾞﾝｼﾞｭｳｼｮ：", "address"), ("ｸ／ｼ", "Kushi"),
+             ("ﾅ", "Seinm"), ("ﾏｴ", "Namem"), ("ﾅﾏｴ", "name")],
+    "連絡": [("電話番号", "Telpo"), ("E-mail  1", "Emai1"), ("携帯番号", "Keipo"), ("＠", "Emai2"),
+             ("URL", "Url11"), ("その他", "Other"), ("ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ", "Pfile")],
+    "会社": [("会社名", "Panynam"), ("部署名", "Postnam"), ("課名", "Sectnam"), ("E-Mail", "Email7"),
+             ("電話番号", "Telnumb"), ("FAX", "Faxnumb"), ("URL", "Url777")],
+}
+
+# The main bar's copy buttons: (accessible name, description).
+COPY_BUTTONS = [
+    ("Id(I)", "IDをコピー"), ("ﾊﾟｽﾜｰﾄﾞ(P)", "パスワードをコピー"),
+    ("〒", "郵便番号をコピー"), ("都道府県", "都道府県をコピー"), ("区・市", "区・市をコピー"),
+    ("町～", "町名・番地をコピー"), ("ﾏﾝｼｮﾝ名", "マンション名をコピー"),
+    ("全住所(A)", "全住所をコピー"), ("氏", "氏をコピー"), ("名", "名をコピー"),
+    ("名前(N)", "氏名をコピー"), ("Email(E)", "メールアドレスをコピー"),
+    ("Email", "メールアドレスの＠より前をコピー"),
+    ("ﾌﾟﾛﾊﾞｲﾀﾞ", "メールアドレスの＠より後（プロバイダ）をコピー"),
+    ("電話(T)", "電話番号をコピー"), ("携帯(K)", "携帯番号をコピー"),
+    ("URL", "ホームページのURLをコピー"), ("その他", "その他をコピー"),
+    ("会社名", "会社名をコピー"), ("部署名", "部署名をコピー"), ("課名", "課名をコピー"),
+    ("電話", "会社の電話番号をコピー"), ("URL", "会社のURLをコピー"),
+    ("FAX", "会社のFAX番号をコピー"), ("E-mail", "会社のメールアドレスをコピー"),
+]
+
+SITE = ("mailbox", "mb-user", "pw-不可視-42")
+
+
+def value(section, key):
+    person = j.PERSON[section]
+    if key == "address":
+        return "".join(person[k] for k in ("Todou", "Kushi", "Machi", "Mansh"))
+    if key == "name":
+        return person["Seinm"] + person["Namem"]
+    return person[key]
+
+
+class Node:
+    """One accessible object, read once: role, name, description, text, children."""
+
+    def __init__(self, acc, pyatspi):
+        self.role = acc.getRoleName()
+        self.name = acc.name or ""
+        self.description = acc.description or ""
+        self.showing = acc.getState().contains(pyatspi.STATE_SHOWING)
+        try:
+            self.text = acc.queryText().getText(0, -1)
+        except NotImplementedError:
+            self.text = None
+        self.children = [Node(acc.getChildAtIndex(i), pyatspi) for i in range(acc.childCount)]
+
+    def all(self):
+        yield self
+        for c in self.children:
+            yield from c.all()
+
+    def find(self, role, name=None):
+        return [n for n in self.all() if n.role == role and (name is None or n.name == name)]
+
+
+def start_bus(s):
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            "--print-address=1"], env=s.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, preexec_fn=xh._child_setup)
+    s.procs.append(bus)
+    address = bus.stdout.readline().decode().strip()
+    check(address, "dbus-daemon gave no address")
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    s.env.pop("NO_AT_BRIDGE", None)
+    s.env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    # pyatspi reaches the accessibility bus through this session bus and X display.
+    os.environ.update(DBUS_SESSION_BUS_ADDRESS=address, DISPLAY=s.display)
+
+
+def application(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+
+    def probe():
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "mizuka" and app.childCount > 0:
+                return app
+        return None
+    return poll("mizuka on the accessibility bus", probe)
+
+
+def tree(pyatspi, app, title):
+    """The accessible tree of the window titled title, once it is there."""
+    def probe():
+        for i in range(app.childCount):
+            w = app.getChildAtIndex(i)
+            if w is not None and w.name == title:
+                return Node(w, pyatspi)
+        return None
+    return poll(f"window {title!r} on the accessibility bus", probe)
+
+
+def check_settings(pyatspi, app):
+    settings = tree(pyatspi, app, "データ設定")
+    tabs = {"全角": "全角", "ふりがな": "ふりがな", "ｶﾀｶﾅ": "半角ｶﾀｶﾅ", "連絡": "連絡", "会社": "会社"}
+    check([t.name for t in settings.find("page tab")] == list(tabs.values()),
+          f"pages: {[t.name for t in settings.find('page tab')]}")
+    # The pages' edits in tree order; the hidden whole e-mail address has no label.
+    edits = [(n.name, n.text) for n in settings.find("text")]
+    want = [(name, value(section, key)) for section in SETTINGS for name, key in SETTINGS[section]]
+    mail = value("連絡", "Emai1") + "@" + value("連絡", "Emai2")
+    want.insert(want.index(("ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ", value("連絡", "Pfile"))) + 1, ("", mail))
+    for got, expected in zip(edits, want):
+        check(got == expected, f"settings edit named {got[0]!r} holds {got[1]!r}; "
+                               f"expected {expected[0]!r} holding {expected[1]!r}")
+    check(len(edits) == len(want), f"{len(edits)} settings edits, not {len(want)}")
+    # Named by the label, never by the group box around it.
+    groups = {n.name for n in settings.find("panel")}
+    check(not groups & {name for name, _ in edits},
+          f"edits named after their group: {groups & {name for name, _ in edits}}")
+
+
+def check_main_bar(pyatspi, app):
+    main = tree(pyatspi, app, "Mizuka!")
+    combos = main.find("combo box")
+    check([c.name for c in combos] == ["サイト"], f"combo boxes: {[c.name for c in combos]}")
+    described = sorted((b.name, b.description) for b in main.find("push button")
+                       if b.description and b.name != "サイトを開く")
+    check(described == sorted(COPY_BUTTONS),
+          f"copy buttons and their descriptions:\n{described}\nexpected\n{sorted(COPY_BUTTONS)}")
+
+
+def check_nothing_left(pyatspi, app, secret, what):
+    """No accessible object of the program shows secret as its name, description or text;
+    the ID may stand on its own button."""
+    for i in range(app.childCount):
+        for n in Node(app.getChildAtIndex(i), pyatspi).all():
+            shown = what == "ID" and n.role == "push button" and n.name == secret + "(I)"
+            check(shown or all(secret not in f for f in (n.name, n.description, n.text or "")),
+                  f"the {what} {secret!r} is readable in the tree: {n.role} {n.name!r} "
+                  f"{n.text!r}")
+
+
+def journey(s, pyatspi):
+    cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
+    name, site_id, password = SITE
+    cp932_file(s.path("pass.txt"), ini_text([(name, [("id", site_id), ("pd", password)])]))
+    main = j.start(s)
+    app = application(pyatspi)
+    check_main_bar(pyatspi, app)
+
+    s.click(main, *j.MAIN["combo"])
+    s.focus(main)
+    s.type(name)
+    s.key("alt+g")
+    poll("the ID on its button", lambda: tree(pyatspi, app, "Mizuka!").find(
+        "push button", site_id + "(I)"))
+    for button, copied, what in (("pd", password, "password"), ("id", site_id, "ID")):
+        s.set_clipboard("-")
+        s.click(main, *j.MAIN[button])
+        s.wait_clipboard(copied, f"the {what} copy")
+        check_nothing_left(pyatspi, app, copied, what)
+        # The copy is still the clipboard's, from the program that made it.
+        time.sleep(0.2)
+        check(s.clipboard() == copied, f"the clipboard lost the {what}: {s.clipboard()!r}")
+    check("x-kde-passwordManagerHint" not in s.targets(), "the ID copy is marked secret")
+
+    # The settings window lies over part of the main bar: opened last.
+    j.open_settings(s, main)
+    check_settings(pyatspi, app)
+    check_nothing_left(pyatspi, app, password, "password")
+    j.close_main(s, main)
+
+
+def main(argv):
+    exe = argv[1]
+    if importlib.util.find_spec("pyatspi") is None:
+        print("SKIP: python3-pyatspi is not installed")
+        return SKIP
+    for tool in ("dbus-daemon", "Xvfb", "xdotool", "xclip"):
+        if not shutil.which(tool):
+            print(f"SKIP: {tool} is not installed")
+            return SKIP
+    began = time.monotonic()
+    with xh.Session(exe, "accessibility") as s:
+        try:
+            start_bus(s)
+            import pyatspi  # after the bus is known: it connects to it
+            journey(s, pyatspi)
+        except Failure as e:
+            print(f"FAIL accessibility: {e}")
+            log = s.log()
+            if log.strip():
+                print("mizuka's output:\n" + log)
+            return 1
+    print(f"PASS accessibility ({time.monotonic() - began:.1f} s)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
