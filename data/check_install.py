@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Installs the build into a fresh prefix and checks what a desktop needs there: the
-program in bin/, a valid desktop entry, and the icon at each size, drawn pixel for pixel
-from the 16 x 16 picture."""
+"""Installs the build into a fresh prefix (cmake --install --strip) and checks what a desktop
+needs there: the program in bin/, stripped; a valid desktop entry and AppStream metainfo; the
+manual page; and the icon at each size and as SVG, each drawn from the 16 x 16 picture."""
 
 import os
 import shutil
@@ -58,28 +58,96 @@ def read_png(path):
     return width, height, rows
 
 
+def elf_sections(path):
+    """The section names of a 64-bit little-endian ELF file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        raise SystemExit(f"{path}: not a 64-bit little-endian ELF file")
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x3A)
+    headers = [struct.unpack_from("<IIQQQQ", data, shoff + i * shentsize) for i in range(shnum)]
+    strtab = headers[shstrndx]
+    names = data[strtab[4]:strtab[4] + strtab[5]]
+    return {names[h[0]:names.index(b"\0", h[0])].decode() for h in headers}
+
+
+def cell_colours(rows, size, cell, margin):
+    """The colour at the centre of each of the 16 x 16 picture pixels of a tile icon."""
+    return [[rows[margin + y * cell + cell // 2][margin + x * cell + cell // 2]
+             for x in range(16)] for y in range(16)]
+
+
+def same_picture(name, cells, base):
+    """Black where the 16 px icon is black, yellow where it is yellow, fully opaque."""
+    for y in range(16):
+        for x in range(16):
+            got, want = cells[y][x], base[y][x]
+            if got[3] != 255 or abs(got[0] - want[0]) > 8 or abs(got[2] - want[2]) > 8:
+                return f"{name}: picture pixel ({x}, {y}) is {got}, not {want}"
+    return None
+
+
+def check_tile(name, rows, size, cell, base):
+    """A tile icon: the 16 px picture on a transparent margin, with rounded corners."""
+    margin = (size - 16 * cell) // 2
+    failures = []
+    for x, y in [(0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1),
+                 (margin, margin), (size - 1 - margin, size - 1 - margin), (size // 2, 0),
+                 (0, size // 2)]:
+        if rows[y][x][3] > 32:
+            failures.append(f"{name}: ({x}, {y}) is not transparent: {rows[y][x]}")
+    problem = same_picture(name, cell_colours(rows, size, cell, margin), base)
+    if problem:
+        failures.append(problem)
+    return failures
+
+
 def main():
     build, app_id, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
     failures = []
     prefix = tempfile.mkdtemp(prefix="mizuka-install-")
+    share = os.path.join(prefix, "share")
     try:
-        res = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+        res = subprocess.run(["cmake", "--install", build, "--prefix", prefix, "--strip"],
                              capture_output=True, text=True)
         if res.returncode != 0:
             raise SystemExit(f"cmake --install failed:\n{res.stdout}{res.stderr}")
         exe = os.path.join(prefix, "bin", "mizuka")
         if not os.access(exe, os.X_OK):
             failures.append(f"{exe} is missing or not executable")
-        entry = os.path.join(prefix, "share", "applications", app_id + ".desktop")
+        else:
+            kept = {n for n in elf_sections(exe) if n == ".symtab" or n.startswith(".debug")}
+            if kept:
+                failures.append(f"{exe} is not stripped: {sorted(kept)}")
+        entry = os.path.join(share, "applications", app_id + ".desktop")
         if not os.path.isfile(entry):
             failures.append(f"{entry} is missing")
         elif shutil.which("desktop-file-validate"):
             res = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
             if res.returncode != 0 or res.stdout.strip():
                 failures.append(f"desktop-file-validate {entry}:\n{res.stdout}{res.stderr}")
+        metainfo = os.path.join(share, "metainfo", app_id + ".metainfo.xml")
+        if not os.path.isfile(metainfo):
+            failures.append(f"{metainfo} is missing")
+        elif shutil.which("appstreamcli"):
+            res = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
+                                 capture_output=True, text=True)
+            if res.returncode != 0:
+                failures.append(f"appstreamcli validate {metainfo}:\n{res.stdout}{res.stderr}")
+        man = os.path.join(share, "man", "man1", "mizuka.1.gz")
+        if not os.path.isfile(man):
+            failures.append(f"{man} is missing")
+        elif shutil.which("man"):
+            res = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", man],
+                                 capture_output=True, text=True,
+                                 env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+            if res.returncode != 0 or res.stderr.strip() or "--version" not in res.stdout:
+                failures.append(f"man -l {man}:\n{res.stderr}")
+
         icons = {}
         for size in sizes:
-            png = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
+            png = os.path.join(share, "icons", "hicolor", f"{size}x{size}", "apps",
                                app_id + ".png")
             if not os.path.isfile(png):
                 failures.append(f"{png} is missing")
@@ -96,16 +164,33 @@ def main():
             if not {(255, 255, 0, 255), (0, 0, 0, 255)} <= colours:
                 failures.append(f"the 16 px icon is not black on yellow: {sorted(colours)}")
             for size, rows in icons.items():
-                k = size // 16
-                if any(rows[y][x] != base[y // k][x // k] for y in range(size) for x in range(size)):
-                    failures.append(f"the {size} px icon is not the 16 px one scaled by {k}")
+                if size < 64:  # the title-bar icon scaled up, pixel for pixel
+                    k = size // 16
+                    if any(rows[y][x] != base[y // k][x // k]
+                           for y in range(size) for x in range(size)):
+                        failures.append(f"the {size} px icon is not the 16 px one scaled by {k}")
+                else:  # whole device pixels per picture pixel, on a transparent margin
+                    failures += check_tile(f"the {size} px icon", rows, size, size // 18, base)
+        svg = os.path.join(share, "icons", "hicolor", "scalable", "apps", app_id + ".svg")
+        if not os.path.isfile(svg):
+            failures.append(f"{svg} is missing")
+        elif base and shutil.which("rsvg-convert"):
+            png = os.path.join(prefix, "svg.png")
+            res = subprocess.run(["rsvg-convert", "-w", "180", "-h", "180", "-o", png, svg],
+                                 capture_output=True, text=True)
+            if res.returncode != 0:
+                failures.append(f"rsvg-convert {svg}:\n{res.stderr}")
+            else:
+                _, _, rows = read_png(png)
+                failures += check_tile("the SVG icon drawn at 180 px", rows, 180, 10, base)
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
     for f in failures:
         print("FAIL:", f)
     if failures:
         return 1
-    print(f"installed: bin/mizuka, {app_id}.desktop, icons {sizes}")
+    print(f"installed: bin/mizuka (stripped), {app_id}.desktop, metainfo, mizuka.1.gz, "
+          f"icons {sizes} and SVG")
     return 0
 
 
