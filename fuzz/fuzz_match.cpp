@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // every boundary of the text.
     const std::vector<std::size_t> boundaries = ref::Boundaries(text);
     std::string want;
-    for (const std::string& name : ref::Ini::Parse(file).SectionNames()) {
+    // The file is read as the password file is: UTF-8 or behind a mark, decoded.
+    const std::string fileText = ref::DecodeFile(file, ref::EncodingOf(file, true));
+    for (const std::string& name : ref::Ini::Parse(fileText).SectionNames()) {
         bool found = false;
         for (std::size_t b : boundaries)
             if (!name.empty() && text.compare(b, name.size(), name) == 0) {
