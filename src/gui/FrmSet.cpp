@@ -99,26 +99,17 @@ void TForm2::FormCreate() {
 }
 
 QString TForm2::FieldName(const QLineEdit* edit) const {
-    // The label the user reads beside the edit, with its page.
-    const std::pair<const QLineEdit*, const QLabel*> labels[] = {
-        {zPostNum, Label11}, {zTodoufu, Label19}, {zKuOrShi, Label20}, {zMachi, Label21},
-        {zManson, Label22},  {zSeiname, Label23}, {zName, Label24},    {fPostNum, Label14},
-        {fTodoufu, Label15}, {fKuOrShi, Label16}, {fMachi, Label17},   {fManson, Label18},
-        {fSeiname, Label27}, {fName, Label28},    {kPostNum, Label29}, {kTodoufu, Label30},
-        {kKuOrShi, Label31}, {kMachi, Label32},   {kManson, Label33},  {kSeiname, Label36},
-        {kName, Label37},    {cTelnumb, Label7},  {cKeinumb, Label9},  {cEmain1, Label8},
-        {cUrl, Label12},     {cOther, Label13},   {cPfile, Label3},    {mPanynam, Label39},
-        {mPostnam, Label41}, {mSectnam, Label42}, {mTelnumb, Label40}, {mFaxnumb, Label44},
-        {mEmail, Label43},   {mUrl, Label46},    {zJyusho, Label5},   {fJyusho, Label25},
-        {kJyusho, Label34},
-    };
+    // The label the user reads beside the edit (its buddy in the layout), with its page.
+    const QLabel* buddyLabel = nullptr;
+    for (const QLabel* l : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == edit) buddyLabel = l;
     // The composed full names have no label of their own: their group's title.
     const auto* group = qobject_cast<const QGroupBox*>(edit->parentWidget());
     QString label = edit == cEmain2 ? QStringLiteral("E-mail  2")
                     : group != nullptr ? group->title()
                                        : edit->objectName();
-    for (const auto& [e, l] : labels)
-        if (e == edit) label = l->text();
+    // The second e-mail part's label is the "＠" between the parts: named by what it holds.
+    if (buddyLabel != nullptr && edit != cEmain2) label = buddyLabel->text();
     if (label.endsWith(u'：')) label.chop(1);
     for (const QWidget* w = edit; w != nullptr; w = w->parentWidget()) {
         const int page = PageControl1->indexOf(const_cast<QWidget*>(w));
