@@ -19,11 +19,20 @@ inline bool Lead(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// Offsets at which a character starts; a lone lead byte at the end is a character.
+inline bool Trail(unsigned char c) {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// Offsets at which a character starts. A lead byte pairs with the next byte only when that
+// can be a second byte; otherwise, and at the end, it is a character of its own.
 inline std::vector<std::size_t> Boundaries(std::string_view s) {
     std::vector<std::size_t> b;
-    for (std::size_t i = 0; i < s.size(); i += Lead(static_cast<unsigned char>(s[i])) ? 2 : 1)
+    for (std::size_t i = 0; i < s.size(); ++i) {
         b.push_back(i);
+        if (Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
+            Trail(static_cast<unsigned char>(s[i + 1])))
+            ++i;
+    }
     return b;
 }
 
@@ -36,8 +45,11 @@ inline int AnsiPos(std::string_view pattern, std::string_view text) {
 
 inline int LastDelimiter(std::string_view delimiters, std::string_view text) {
     std::vector<bool> second(text.size(), false);
-    for (std::size_t b : Boundaries(text))
-        if (Lead(static_cast<unsigned char>(text[b])) && b + 1 < text.size()) second[b + 1] = true;
+    const std::vector<std::size_t> starts = Boundaries(text);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        if (next - starts[k] == 2) second[starts[k] + 1] = true;
+    }
     for (std::size_t i = text.size(); i > 0; --i)
         if (!second[i - 1] && delimiters.find(text[i - 1]) != std::string_view::npos)
             return static_cast<int>(i);
@@ -47,7 +59,7 @@ inline int LastDelimiter(std::string_view delimiters, std::string_view text) {
 // Upper-cases single-byte ASCII letters only; double-byte characters stay whole.
 inline std::string Fold(std::string_view s) {
     std::string out(s);
-    for (std::size_t b = 0; b < out.size(); b += Lead(static_cast<unsigned char>(out[b])) ? 2 : 1)
+    for (std::size_t b : Boundaries(s))
         if (out[b] >= 'a' && out[b] <= 'z') out[b] = static_cast<char>(out[b] - 32);
     return out;
 }

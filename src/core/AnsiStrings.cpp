@@ -6,10 +6,6 @@ namespace mizuka {
 
 namespace {
 
-inline unsigned char Byte(std::string_view s, std::size_t i) noexcept {
-    return static_cast<unsigned char>(s[i]);
-}
-
 inline char UpperAscii(char c) noexcept {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
@@ -39,29 +35,18 @@ int AnsiPos(std::string_view substr, std::string_view s) noexcept {
 
 int LastDelimiter(std::string_view delimiters, std::string_view s) noexcept {
     int result = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        if (IsLeadByte(Byte(s, i))) {
-            // A lead byte starts a character, so it may be a delimiter itself; only the
-            // byte after it never is.
-            if (delimiters.find(s[i]) != std::string_view::npos) result = static_cast<int>(i + 1);
-            i += 2;
-            continue;
-        }
+    // Only the first byte of a character may be a delimiter.
+    for (std::size_t i = 0; i < s.size(); i += CharLength(s, i))
         if (delimiters.find(s[i]) != std::string_view::npos) result = static_cast<int>(i + 1);
-        ++i;
-    }
     return result;
 }
 
 std::string AnsiUpperAscii(std::string_view s) {
     std::string out(s);
     for (std::size_t i = 0; i < out.size();) {
-        if (IsLeadByte(static_cast<unsigned char>(out[i]))) {
-            i += 2;
-            continue;
-        }
-        out[i] = UpperAscii(out[i]);
-        ++i;
+        const std::size_t n = CharLength(out, i);
+        if (n == 1) out[i] = UpperAscii(out[i]);
+        i += n;
     }
     return out;
 }
@@ -69,15 +54,14 @@ std::string AnsiUpperAscii(std::string_view s) {
 bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size();) {
-        if (IsLeadByte(Byte(a, i))) {
-            // Equal lead bytes put both strings on the same boundary; compare the pair exactly.
-            if (a[i] != b[i]) return false;
-            if (i + 1 < a.size() && a[i + 1] != b[i + 1]) return false;
-            i += 2;
-            continue;
+        const std::size_t n = CharLength(a, i);
+        if (n == 2) {
+            // An equal pair puts both strings on the same boundary; compare it exactly.
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+        } else if (UpperAscii(a[i]) != UpperAscii(b[i])) {
+            return false;
         }
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-        ++i;
+        i += n;
     }
     return true;
 }

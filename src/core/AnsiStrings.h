@@ -1,7 +1,8 @@
 #pragma once
 // Byte-string helpers for code page 932 text. Positions are 1-based; 0 means "none".
-// A lead byte (81-9F, E0-FC) starts a double-byte character; the byte after it is its
-// second byte whatever its value, so it never starts a match or counts as a delimiter.
+// A lead byte (81-9F, E0-FC) followed by a byte that can be a second byte (40-7E, 80-FC)
+// is one double-byte character, whose second byte never starts a match or counts as a
+// delimiter. A lead byte followed by anything else, or at the end, is a byte of its own.
 
 #include <string>
 #include <string_view>
@@ -12,10 +13,17 @@ inline bool IsLeadByte(unsigned char c) noexcept {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// Length in bytes of the character that starts at `s[i]` (i < s.size()). Every walk over
-// character boundaries goes through this one rule.
+inline bool IsTrailByte(unsigned char c) noexcept {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// Length (1 or 2) of the character that starts at `s[i]`, `i` being a character boundary.
+// Every walk of the text by character steps with this, so all agree on the boundaries.
 inline std::size_t CharLength(std::string_view s, std::size_t i) noexcept {
-    return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
+                   IsTrailByte(static_cast<unsigned char>(s[i + 1]))
+               ? 2
+               : 1;
 }
 
 // Position of the first occurrence of `substr` in `s` that begins on a character

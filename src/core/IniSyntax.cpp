@@ -17,7 +17,7 @@ bool SectionName(std::string_view line, std::string_view& name) noexcept {
             name = Trim(line.substr(1, i - 1));
             return true;
         }
-        i += IsLeadByte(c) ? 2 : 1;
+        i += CharLength(line, i);
     }
     return false;
 }

@@ -107,8 +107,9 @@ template <class F> void ForEachSection(std::string_view text, F&& f) {
             --q;
         if (q > begin && q[-1] != '\n' && q[-1] != '\r') continue;
         // The closing "]" is the first one on a character boundary. A byte outside the lead
-        // range always ends a character, so a "]" is on a boundary exactly when an even
-        // number of lead-range bytes stands between it and the last such byte.
+        // range always ends a character, and a lead-range byte can also be a second byte,
+        // so a run of them pairs off from its start: a "]" is on a boundary exactly when an
+        // even number of lead-range bytes stands between it and the last other byte.
         const char* c = nullptr;
         for (const char* from = p;;) {
             if (nextClose < from) {

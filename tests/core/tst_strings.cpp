@@ -60,6 +60,12 @@ void TestStrings::ansiPos_data() {
     QTest::newRow("pattern longer") << QByteArray("abcd") << QByteArray("abc") << 0;
     QTest::newRow("whole text") << QByteArray("abc") << QByteArray("abc") << 1;
     QTest::newRow("nul bytes") << QByteArray("b", 1) << QByteArray("a\0b", 3) << 3;
+    // A lead byte before a byte that cannot be a second byte (below 40, 7F, above FC) is a
+    // byte of its own, and the byte after it starts a character.
+    QTest::newRow("lead byte before '('") << QByteArray("(") << QByteArray("\x81(") << 2;
+    QTest::newRow("lead byte before blank") << QByteArray(" x") << QByteArray("\x9F x") << 2;
+    QTest::newRow("lead byte before 7F") << QByteArray("\x7F") << QByteArray("\xE0\x7F") << 2;
+    QTest::newRow("lead byte before FD") << QByteArray("\xFD") << QByteArray("\xFC\xFD") << 2;
 }
 
 void TestStrings::ansiPos() {
@@ -117,6 +123,13 @@ void TestStrings::lastDelimiter_data() {
     QTest::newRow("several delimiters") << QByteArray("/.") << QByteArray("a.b/c") << 4;
     QTest::newRow("lone lead byte at end") << QByteArray("/") << QByteArray("a/b\x83") << 2;
     QTest::newRow("katakana a then A") << QByteArray("A") << QByteArray("A\x83\x41") << 1;
+    // An ID ending in a lone lead byte, then "(&I)": the "(" is a character of its own.
+    QTest::newRow("lone lead byte before '('")
+        << QByteArray("(") << QByteArray("alpha-id\x81(&I)") << 10;
+    QTest::newRow("two lead bytes pair before '('")
+        << QByteArray("(") << QByteArray("a(\x81\x81(") << 5;
+    QTest::newRow("lead byte before '/' then a pair")
+        << QByteArray("/\\") << QByteArray("\x81/\x95\x5C") << 2;
 }
 
 void TestStrings::lastDelimiter() {

@@ -309,7 +309,9 @@ private slots:
                    "[siteC]\r\npd=pwC\r\n"
                    "[paren]\r\nid=abc(1)\r\n"
                    "[amp]\r\nid=a&b\r\n"
-                   "[kana]\r\nid=ソゾ表\r\n"));
+                   "[kana]\r\nid=ソゾ表\r\n") +
+              // An ID ending in a lead byte that has no second byte.
+              QByteArray("[lone]\r\nid=alpha-id\x81\r\n"));
         // Before any lookup: "Id" is copied, the password button copies nothing.
         setClipboard(QStringLiteral("before"));
         form1_->pd->click();
@@ -361,6 +363,11 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), Sjis("ソゾ表(&I)"));
         form1_->id->click();
         QCOMPARE(clipboard(), QStringLiteral("ソゾ表"));
+        lookup(QStringLiteral("lone"));
+        QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), QByteArray("alpha-id\x81(&I)"));
+        setClipboard(QStringLiteral("before"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QStringLiteral(u"alpha-id\uFFFD"));
     }
 
     // A password file saved as Unicode: names listed as they are, found by a pasted text
