@@ -87,7 +87,9 @@ std::string Cp932ToUtf8(std::string_view bytes) {
     return out;
 }
 
-EncodeResult Utf8ToCp932(std::string_view utf8) {
+namespace {
+
+EncodeResult EncodeWithIconv(std::string_view utf8) {
     EncodeResult r;
     if (utf8.empty()) return r;
     iconv_t cd = FromUtf8();
@@ -112,6 +114,57 @@ EncodeResult Utf8ToCp932(std::string_view utf8) {
     }
     r.bytes.resize(dst - r.bytes.data());
     return r;
+}
+
+
+// The JIS forms that input methods type, whose code-page form is the same glyph: glibc
+// encodes them to that form, which decodes to another character, so they would fail the
+// round trip below although storing the twin is what the user means.
+struct Twin {
+    std::string_view utf8, bytes;
+};
+constexpr Twin JisTwins[] = {
+    {"\xE3\x80\x9C", "\x81\x60"}, // U+301C wave dash
+    {"\xE2\x80\x96", "\x81\x61"}, // U+2016 double vertical line
+    {"\xE2\x88\x92", "\x81\x7C"}, // U+2212 minus sign
+    {"\xC2\xA2", "\x81\x91"},      // U+00A2 cent sign
+    {"\xC2\xA3", "\x81\x92"},      // U+00A3 pound sign
+    {"\xC2\xAC", "\x81\xCA"},      // U+00AC not sign
+    {"\xE2\x80\x94", "\x81\x5C"}, // U+2014 em dash
+};
+
+// Character by character: each must encode and decode back to itself, or be a twin.
+EncodeResult EncodeByCharacter(std::string_view utf8) {
+    EncodeResult r;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::string_view c = utf8.substr(i, Utf8Length(utf8, i));
+        const auto twin = std::find_if(std::begin(JisTwins), std::end(JisTwins),
+                                       [c](const Twin& t) { return t.utf8 == c; });
+        if (twin != std::end(JisTwins)) {
+            r.bytes += twin->bytes;
+        } else {
+            EncodeResult one = EncodeWithIconv(c);
+            if (!one.ok || Cp932ToUtf8(one.bytes) != c) {
+                r.ok = false;
+                r.badOffset = i;
+                r.badCharacter = std::string(c);
+                return r;
+            }
+            r.bytes += one.bytes;
+        }
+        i += c.size();
+    }
+    return r;
+}
+
+} // namespace
+
+EncodeResult Utf8ToCp932(std::string_view utf8) {
+    // glibc maps some characters many-to-one (U+00A5 to 5C, which reads back as "\"), and
+    // drops others; text is stored only in a form that reads back as what was typed.
+    EncodeResult whole = EncodeWithIconv(utf8);
+    if (whole.ok && Cp932ToUtf8(whole.bytes) == utf8) return whole;
+    return EncodeByCharacter(utf8);
 }
 
 } // namespace mizuka

@@ -20,6 +20,11 @@ struct EncodeResult {
     std::size_t badOffset = 0; // its byte offset in the UTF-8 input
 };
 
+// Every character must read back as itself: one that the code page lacks, or whose bytes
+// decode to another character (U+00A5 "¥" would become 5C, read back as "\"), is refused.
+// The JIS forms U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC and U+2014 are stored as
+// their code-page twins of the same glyph (81 60, 81 61, 81 7C, 81 91, 81 92, 81 CA,
+// 81 5C). This is the one rule for turning text into bytes that are stored.
 EncodeResult Utf8ToCp932(std::string_view utf8);
 
 } // namespace mizuka

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "Exception.h"
+
 namespace mizuka {
 
 // Whether a file without a byte-order mark that is valid UTF-8 is read as UTF-8 (the
@@ -71,6 +73,10 @@ public:
 private:
     std::string bytes_;
 };
+
+// Exception("<path>: <what>の値に改行を含めることはできません"): the refusal of a value
+// holding CR or LF, `what` (code-page-932 text) naming the value.
+Exception LineBreakRefusal(std::string_view fileName, std::string_view what);
 
 // A batch of writes applied to one file in a single atomic replacement, so that a save
 // of many keys is all-or-nothing.

@@ -124,19 +124,23 @@ std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>
 
 } // namespace
 
+Exception LineBreakRefusal(std::string_view fileName, std::string_view what) {
+    // "<path>: <what>の値に改行を含めることはできません"
+    return Exception::AboutFile(
+        std::string(fileName),
+        ": " + std::string(what) +
+            "\x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
+            "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
+}
+
 TIniUpdate::TIniUpdate(std::string fileName) : fileName_(std::move(fileName)) {}
 TIniUpdate::~TIniUpdate() = default;
 
 void TIniUpdate::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
-    if (HasLineBreak(value)) {
-        // "<path>: [section] key の値に改行を含めることはできません"
-        throw Exception::AboutFile(
-            fileName_,
-            ": [" + std::string(section) + "] " + std::string(key) +
-                " \x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
-                "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
-    }
+    // Callers that know the field's name refuse first; this names the INI key.
+    if (HasLineBreak(value))
+        throw LineBreakRefusal(fileName_, "[" + std::string(section) + "] " + std::string(key) + " ");
     // A name that would not read back as itself cannot be written either.
     std::string_view parsed;
     const std::string header = "[" + std::string(section) + "]";

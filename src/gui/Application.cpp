@@ -92,6 +92,7 @@ void TApplication::ShowException(const Exception& e) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // a path or typed text may look like markup
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -107,6 +108,7 @@ int TApplication::MessageBox(const QString& qtext, const QString& qcaption, int 
                     QApplication::activeWindow());
     if ((flags & 0xF0) == MB_ICONERROR)
         box.setIcon(QMessageBox::Critical);
+    box.setTextFormat(Qt::PlainText); // the text holds what the user typed, shown as typed
     // Modal for the whole program: every window is disabled until it is dismissed.
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

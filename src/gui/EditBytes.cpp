@@ -1,6 +1,9 @@
 #include "EditBytes.h"
 
+#include <limits>
+
 #include <QByteArray>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QVariant>
 
@@ -29,6 +32,12 @@ std::string EditBytes(const QLineEdit* edit, const QString& field) {
         return std::string(b.constData(), static_cast<std::size_t>(b.size()));
     }
     return ToCp932(edit->text(), field);
+}
+
+void LetEditsHoldAnyLength(QWidget* window) {
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(edit->parentWidget()))
+            edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 } // namespace mizuka

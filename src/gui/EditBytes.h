@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLineEdit;
+class QWidget;
 
 namespace mizuka {
 
@@ -19,5 +20,10 @@ void SetEditBytes(QLineEdit* edit, const std::string& bytes);
 // for them, otherwise the text encoded. Throws Exception naming `field` and the
 // character when the text holds a character that code page 932 cannot store.
 std::string EditBytes(const QLineEdit* edit, const QString& field);
+
+// Lets every edit of `window` hold text of any length (the toolkit cuts at 32 767
+// characters by default), so a long value is shown, copied and saved whole. A combo box's
+// own edit keeps its limit: it holds a search text, never a stored value.
+void LetEditsHoldAnyLength(QWidget* window);
 
 } // namespace mizuka

@@ -12,6 +12,7 @@
 #include "AutoSize.h"
 #include "Clipboard.h"
 #include "ContextMenus.h"
+#include "EditBytes.h"
 #include "Fonts.h"
 #include "FrmSet.h"
 #include "GroupFrameStyle.h"
@@ -68,6 +69,7 @@ TForm1::TForm1(TApplication*) {
     setFont(ProportionalFont(12));
     // The layout: controls, captions, colours, tab order and click bindings.
     setupUi(this);
+    LetEditsHoldAnyLength(this);
     // The copy buttons, which have the fixed-pitch face, and the "＠" between the e-mail
     // parts, which is smaller.
     const QFont fixed = FixedFont(11);

@@ -15,6 +15,8 @@
 #include "GuiText.h"
 #include "Fonts.h"
 #include "FrmMizuka.h"
+#include "GuiText.h"
+#include "IniFile.h"
 #include "LetterKeys.h"
 #include "Pictures.h"
 #include "Profile.h"
@@ -39,6 +41,7 @@ constexpr std::pair<QLineEdit* F2::*, QLineEdit* F2::*> KatakanaSources[] = {
 TForm2::TForm2(TApplication*) {
     setFont(ProportionalFont(12)); // before the layout, which every control inherits it from
     setupUi(this);
+    LetEditsHoldAnyLength(this);
     move(206, 152);
     WidenLabelsToTextBeforeShown(this);
     PageControl1->setFocus(); // the first control in tab order has the focus when shown
@@ -126,7 +129,13 @@ void TForm2::Button1Click() {
         const auto& table = ProfileTable();
         for (int i = 0; i < ProfileRowCount; ++i) {
             const auto* edit = findChild<QLineEdit*>(QString::fromLatin1(table[i].edit));
-            values[static_cast<std::size_t>(i)] = EditBytes(edit, FieldName(edit));
+            const QString field = FieldName(edit);
+            std::string& value = values[static_cast<std::size_t>(i)];
+            value = EditBytes(edit, field);
+            // A value is one line of the file; named by the field the user sees.
+            if (value.find_first_of("\r\n") != std::string::npos)
+                throw LineBreakRefusal(Application->Location().file,
+                                       ToCp932(QStringLiteral("「%1」").arg(field)));
         }
         SaveProfile(Application->Location(), values);
     });

@@ -9,7 +9,8 @@ class QWidget;
 namespace mizuka {
 
 // Runs "xdg-open <target>" detached, with the target as one argument and no shell in
-// between. The outcome is not examined.
+// between; a target starting with "-" gets "./" in front, so that it is never an option.
+// The outcome is not examined.
 void OpenWithDesktop(QWidget* owner, const std::string& target);
 
 // Seam for tests: replaces the real opener. An empty function restores it.

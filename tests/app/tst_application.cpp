@@ -31,6 +31,7 @@ QString Utf8(const std::string& cp932) { return QString::fromStdString(Cp932ToUt
 struct BoxReader {
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
     int buttons = 0;
     bool seen = false;
 
@@ -47,6 +48,7 @@ struct BoxReader {
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
+        format = box->textFormat();
         buttons = static_cast<int>(box->buttons().size());
         box->button(QMessageBox::Ok)->click();
     }
@@ -74,6 +76,7 @@ private slots:
         QTest::newRow("ends with '!' (sorts before '.')") << "Stop!" << "Stop!";
         QTest::newRow("ends with a letter") << "Cannot write" << "Cannot write.";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("markup is text") << "<b>/tmp/a</b><br>x" << "<b>/tmp/a</b><br>x.";
     }
 
     void showExceptionAddsAFullStop() {
@@ -86,6 +89,7 @@ private slots:
         QCOMPARE(reader.text, shown);
         QCOMPARE(reader.title, app_.Title());
         QCOMPARE(reader.icon, QMessageBox::Critical);
+        QCOMPARE(reader.format, Qt::PlainText);
         QCOMPARE(reader.buttons, 1);
     }
 
@@ -97,14 +101,21 @@ private slots:
         app_.SetExeNameForTesting({});
     }
 
+    // The not-found box shows the combo text as it is, markup included.
+    void messageBoxHasNoIconAndOneButton_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty combo text") << QStringLiteral("ごめん []は\n見つかりませんでしたわ");
+        QTest::newRow("markup in the combo text")
+            << QStringLiteral("ごめん [<b>bold</b><br>x]は\n見つかりませんでしたわ");
+    }
     void messageBoxHasNoIconAndOneButton() {
+        QFETCH(QString, text);
         BoxReader reader;
         reader.arm();
-        QCOMPARE(app_.MessageBox(Cp932(QStringLiteral("ごめん []は\n見つかりませんでしたわ")),
-                                 Cp932(QStringLiteral("確認")), MB_OK),
-                 1);
+        QCOMPARE(app_.MessageBox(text, QStringLiteral("確認"), MB_OK), 1);
         QVERIFY(reader.seen);
-        QCOMPARE(reader.text, QStringLiteral("ごめん []は\n見つかりませんでしたわ"));
+        QCOMPARE(reader.text, text);
+        QCOMPARE(reader.format, Qt::PlainText);
         QCOMPARE(reader.title, QStringLiteral("確認"));
         QCOMPARE(reader.icon, QMessageBox::NoIcon);
         QCOMPARE(reader.buttons, 1);

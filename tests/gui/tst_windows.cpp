@@ -688,6 +688,32 @@ private slots:
         QCOMPARE(Form2->kPostNum->text(), QStringLiteral("ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"));
     }
 
+    // A value longer than an edit's default limit of 32 767 characters is shown, copied
+    // and saved whole, in every edit.
+    void longValuesStayWhole() {
+        Session s;
+        const QByteArray other = QByteArray(39996, 'x') + Cp932("末尾").c_str(); // 40 000 bytes
+        QByteArray file = QByteArray::fromStdString(Cp932(DistinctProfile));
+        file.replace(Cp932("Other=その他の値").c_str(), "Other=" + other);
+        WriteAll(s.Ini(), file);
+        s.Start();
+        const QString text = QString(39996, QLatin1Char('x')) + QStringLiteral("末尾");
+        QCOMPARE(Form2->cOther->text(), text);
+        QCOMPARE(ClickAndRead(Form1->Button22), text);
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        QCOMPARE(ReadAll(s.Ini()), file);
+        // Pasted or typed at that length into any edit, also a composed one.
+        for (QLineEdit* edit : Form2->findChildren<QLineEdit*>()) {
+            edit->setText(text);
+            QVERIFY2(edit->text() == text, qPrintable(edit->objectName()));
+        }
+        QCOMPARE(ClickAndRead(Form1->Button6), text);
+        Form2->Button1->click();
+        s.Start();
+        QCOMPARE(Form2->mUrl->text(), text);
+    }
+
     void failingSaveShowsTheErrorAndCarriesOn() {
         Session s;
         s.Start();
@@ -702,15 +728,24 @@ private slots:
         QCOMPARE(Form2->zName->text(), QStringLiteral("typed"));
     }
 
-    void characterOutsideTheCodePageRefusesTheSave_data() {
+    // A value that cannot be stored as typed refuses the whole save, naming the field as
+    // the user sees it and the reason.
+    void unstorableTextRefusesTheSave_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("code");
-        QTest::newRow("emoji") << QStringLiteral("03-\U0001F600") << QStringLiteral("U+1F600");
-        QTest::newRow("accent") << QStringLiteral("café") << QStringLiteral("U+00E9");
+        QTest::addColumn<QString>("message");
+        const QString noCode = QStringLiteral("「連絡 / 電話番号」の文字 %1 はシフトJISで保存できません");
+        const QString lineBreak = QStringLiteral("「連絡 / 電話番号」の値に改行を含めることはできません");
+        QTest::newRow("emoji") << QStringLiteral("03-\U0001F600") << noCode.arg("U+1F600");
+        QTest::newRow("accent") << QStringLiteral("café") << noCode.arg("U+00E9");
+        // Held by the code page only as bytes that read back as another character.
+        QTest::newRow("yen sign") << QStringLiteral("¥1,000") << noCode.arg("U+00A5");
+        QTest::newRow("overline") << QStringLiteral("a‾") << noCode.arg("U+203E");
+        QTest::newRow("line feed") << QStringLiteral("03\n[x]") << lineBreak;
+        QTest::newRow("carriage return") << QStringLiteral("03\rTelpo=1") << lineBreak;
     }
-    void characterOutsideTheCodePageRefusesTheSave() {
+    void unstorableTextRefusesTheSave() {
         QFETCH(QString, text);
-        QFETCH(QString, code);
+        QFETCH(QString, message);
         Session s;
         s.WriteProfile(DistinctProfile);
         const QByteArray before = ReadAll(s.Ini());
@@ -719,11 +754,22 @@ private slots:
         Form2->cTelnumb->setText(text);
         Form2->Button1->click();
         QCOMPARE(g_messages.size(), std::size_t(1));
-        QVERIFY2(g_messages[0].text.contains(QStringLiteral("電話番号")),
-                 qPrintable(g_messages[0].text));
-        QVERIFY2(g_messages[0].text.contains(code), qPrintable(g_messages[0].text));
+        QVERIFY2(g_messages[0].text.contains(message), qPrintable(g_messages[0].text));
         QCOMPARE(ReadAll(s.Ini()), before);
         QCOMPARE(Form2->cTelnumb->text(), text);
+    }
+
+    // The JIS forms input methods type are saved as the code page's twin of the same glyph.
+    void jisFormsAreSavedAsTheirTwins() {
+        Session s;
+        s.Start();
+        Form2->cOther->setText(QStringLiteral(u"\u301C\u2016\u2212\u00A2\u00A3\u00AC\u2014"));
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        QVERIFY(ReadAll(s.Ini()).contains("\r\nOther=\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92"
+                                          "\x81\xCA\x81\x5C\r\n"));
+        s.Start();
+        QCOMPARE(Form2->cOther->text(), QStringLiteral(u"～∥－￠￡￢―"));
     }
 
     void unchangedEditsGiveBackTheirBytes() {

@@ -431,6 +431,17 @@ private slots:
         QVERIFY(clipboardMarkedSecret());
     }
 
+    // The hidden edit that copies holds an ID or password of any length.
+    void longIdAndPasswordCopiedWhole() {
+        const QByteArray id(40000, 'i'), pd(50000, 'p');
+        start("[long]\r\nid=" + id + "\r\npd=" + pd + "\r\n");
+        lookup(QStringLiteral("long"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), QString::fromLatin1(id));
+        form1_->pd->click();
+        QCOMPARE(clipboard(), QString::fromLatin1(pd));
+    }
+
     void eachLookupReadsTheFileAfresh() {
         start(Sjis("[old]\r\nid=o\r\n"));
         WriteFile(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
@@ -464,10 +475,22 @@ private slots:
         QCOMPARE(opened_.size(), 1);
     }
 
-    // The real opener: "other" reaches xdg-open as one literal argument, no shell.
-    void realOpenerPassesOneLiteralArgument() {
-        const QString other =
+    // The real opener: "other" reaches xdg-open as one literal argument, no shell, and
+    // never as an option.
+    void realOpenerPassesOneLiteralArgument_data() {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("argument");
+        const QString shell =
             QStringLiteral("https://x.example/a b \"q\" 'q' ; $(touch pwned) `touch pwned2` &");
+        QTest::newRow("shell characters") << shell << shell;
+        QTest::newRow("--help") << "--help" << "./--help";
+        QTest::newRow("-x") << "-x" << "./-x";
+        QTest::newRow("-") << "-" << "./-";
+        QTest::newRow("dash inside") << "a-b --c" << "a-b --c";
+    }
+    void realOpenerPassesOneLiteralArgument() {
+        QFETCH(QString, other);
+        QFETCH(QString, argument);
         start(Sjis(QStringLiteral("[site]\r\nother=") + other + QStringLiteral("\r\n")));
         const QString bin = dir_->filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
@@ -496,7 +519,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("1"));
-        QCOMPARE(lines.value(1), other);
+        QCOMPARE(lines.value(1), argument);
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pwned"))));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pwned2"))));
     }
