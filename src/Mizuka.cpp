@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         Application->Run();
-    } catch (const Exception& e) {
-        Application->ShowException(e);
+    } catch (...) {
+        // Whatever failed (also running out of memory) is shown; then the program ends.
+        Application->ShowCurrentException();
     }
     return 0;
 }

@@ -14,8 +14,10 @@ namespace {
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        // Only a broken installation lacks the converter; the error box shows this text.
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+            throw std::runtime_error(std::string("文字コードの変換 (") + from + " → " + to +
+                                     ") を開けません");
     }
     ~Converter() { iconv_close(cd_); }
     Converter(const Converter&) = delete;

@@ -37,6 +37,22 @@ protected:
     }
 };
 
+// The toolkit's application: an exception escaping any event handler is shown in the
+// error box and the event loop carries on, as for the handlers that guard themselves.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (Application != nullptr) Application->ShowCurrentException();
+            return false;
+        }
+    }
+};
+
 int g_argc = 1;
 char g_arg0[] = "mizuka";
 char* g_argv[] = {g_arg0, nullptr};
@@ -56,7 +72,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     if (QCoreApplication::instance() == nullptr)
-        qapp_ = OpenDisplay(g_argc, g_argv);
+        qapp_ = OpenDisplay(g_argc, g_argv, [](int& argc, char** argv) {
+            return std::unique_ptr<QApplication>(std::make_unique<GuardedApplication>(argc, argv));
+        });
     // Closing the settings window must not end the program; only the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("mizuka"));
@@ -83,8 +101,36 @@ void TApplication::Run() {
 
 void TApplication::ShowException(const Exception& e) {
     // A path is shown as the file system names it, not as code-page text.
-    QString message =
-        QFile::decodeName(QByteArray::fromStdString(e.FilePath())) + FromCp932(e.Text());
+    QString message = QFile::decodeName(QByteArray::fromStdString(e.FilePath()));
+    try {
+        message += FromCp932(e.Text());
+    } catch (const std::exception&) {
+        // The converter itself failed; the bytes are still better than nothing.
+        message += QString::fromLatin1(e.Text().data(), qsizetype(e.Text().size()));
+    }
+    ShowError(std::move(message));
+}
+
+void TApplication::ShowCurrentException() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            ShowException(e);
+        } catch (const std::bad_alloc&) {
+            ShowError(QStringLiteral("メモリが足りないため、操作を完了できませんでした"));
+        } catch (const std::exception& e) {
+            ShowError(QStringLiteral("操作を完了できませんでした: %1")
+                          .arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            ShowError(QStringLiteral("操作を完了できませんでした"));
+        }
+    } catch (...) {
+        // Not even the box could be shown (no memory left for it): carry on regardless.
+    }
+}
+
+void TApplication::ShowError(QString message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         message += QLatin1Char('.');
     if (messageBoxHook_) {

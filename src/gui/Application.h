@@ -49,6 +49,9 @@ public:
     // captioned with the application's title; a "." is added when the message's last
     // character sorts after ".".
     void ShowException(const Exception& e);
+    // Shows the exception being handled, of any class, in the same box: running out of
+    // memory, a failure of the platform's own, or an Exception. Call only from a handler.
+    void ShowCurrentException() noexcept;
 
     // A modal message box owned by the application. Text and caption are code-page-932
     // bytes. Returns the button pressed (1 for OK).
@@ -79,12 +82,12 @@ public:
         location_.reset();
     }
 
-    // Runs a handler body; an Exception escaping it is shown and the program carries on.
+    // Runs a handler body; any exception escaping it is shown and the program carries on.
     template <class F> void Guard(F&& body) {
         try {
             body();
-        } catch (const Exception& e) {
-            ShowException(e);
+        } catch (...) {
+            ShowCurrentException();
         }
     }
 
@@ -95,6 +98,7 @@ public:
 
 private:
     void Adopt(std::unique_ptr<QWidget> form);
+    void ShowError(QString message);
 
     std::unique_ptr<QApplication> qapp_;
     std::vector<std::unique_ptr<QWidget>> forms_;

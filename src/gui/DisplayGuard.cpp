@@ -66,11 +66,11 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
 
 } // namespace
 
-std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv, const ApplicationMaker& make) {
     std::vector<HeldMessage> held;
     g_held = &held;
     g_previous = qInstallMessageHandler(Hold);
-    auto app = std::make_unique<QApplication>(argc, argv);
+    auto app = make(argc, argv);
     qInstallMessageHandler(g_previous);
     g_held = nullptr;
     // The display opened: what the plugins said is passed on as Qt would have.

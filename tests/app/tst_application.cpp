@@ -2,6 +2,9 @@
 // start without any file.
 
 #include <QApplication>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -54,18 +57,27 @@ struct BoxReader {
     }
 };
 
+// An object whose event handler fails, for failures escaping outside any guard.
+class FailingObject : public QObject {
+public:
+    std::function<void()> fail;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) fail();
+        return QObject::event(e);
+    }
+};
+
 } // namespace
 
 class TestApplication : public QObject {
     Q_OBJECT
 
-    TApplication app_;
+    // Made by main, so that the toolkit's application is the program's own.
+    TApplication& app_ = *Application;
 
 private slots:
-    void initTestCase() {
-        Application = &app_;
-        app_.Initialize();
-    }
 
     void showExceptionAddsAFullStop_data() {
         QTest::addColumn<QString>("message");
@@ -91,6 +103,48 @@ private slots:
         QCOMPARE(reader.icon, QMessageBox::Critical);
         QCOMPARE(reader.format, Qt::PlainText);
         QCOMPARE(reader.buttons, 1);
+    }
+
+    // Whatever escapes a handler, guarded or not, is shown in the error box and the
+    // program carries on.
+    void escapedFailuresAreShown_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("guarded");
+        QTest::addColumn<QString>("shown");
+        const std::pair<const char*, const char*> kinds[] = {
+            {"Exception", "/tmp/m.INI に書き込めません."},
+            {"bad_alloc", "メモリが足りないため、操作を完了できませんでした."},
+            {"runtime_error", "操作を完了できませんでした: 文字コードの変換を開けません."},
+            {"int", "操作を完了できませんでした."},
+        };
+        for (const auto& [kind, shown] : kinds)
+            for (bool guarded : {true, false})
+                QTest::addRow("%s, %s", kind, guarded ? "Guard" : "event handler")
+                    << kind << guarded << QString::fromUtf8(shown);
+    }
+    void escapedFailuresAreShown() {
+        QFETCH(QString, kind);
+        QFETCH(bool, guarded);
+        QFETCH(QString, shown);
+        const auto fail = [kind] {
+            if (kind == "Exception") throw Exception(Cp932(QStringLiteral("/tmp/m.INI に書き込めません")));
+            if (kind == "bad_alloc") throw std::bad_alloc();
+            if (kind == "runtime_error") throw std::runtime_error("文字コードの変換を開けません");
+            throw 1;
+        };
+        BoxReader reader;
+        reader.arm();
+        if (guarded) {
+            app_.Guard(fail);
+        } else {
+            FailingObject target;
+            target.fail = fail;
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&target, &event);
+        }
+        QVERIFY(reader.seen);
+        QCOMPARE(reader.text, shown);
+        QCOMPARE(reader.icon, QMessageBox::Critical);
     }
 
     void titleIsTheExecutableName() {
@@ -154,5 +208,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApplication)
+int main(int argc, char** argv) {
+    TApplication app;
+    Application = &app;
+    app.Initialize();
+    TestApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_application.moc"
