@@ -83,7 +83,7 @@ TForm1::TForm1(TApplication*) {
     move(141, 106);
     WidenLabelsToText(this);
     Button2->setFocus(); // the first control in tab order has the focus when shown
-    SpeedButton1->setIcon(QIcon(QPixmap::fromImage(SiteButtonGlyph())));
+    SpeedButton1->SetGlyph(SiteButtonGlyph());
     ComboBox->setCompleter(nullptr); // the text stays exactly as typed, picked or pasted
     ComboBox->setInsertPolicy(QComboBox::NoInsert);
 

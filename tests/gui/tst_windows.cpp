@@ -908,6 +908,39 @@ private slots:
         QCOMPARE(Form1->SpeedButton1->accessibleName(), QStringLiteral("サイトを開く"));
         QVERIFY(!Form1->SpeedButton1->isCheckable());
     }
+
+    // The site button draws its picture pixel for pixel: on the 23 x 17 button it covers
+    // the button exactly, one pixel down and right while pressed, in its own colours.
+    void siteButtonDrawsItsPicture_data() {
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("up") << false;
+        QTest::newRow("pressed") << true;
+    }
+    void siteButtonDrawsItsPicture() {
+        QFETCH(bool, pressed);
+        Session s;
+        s.Start();
+        auto* button = Form1->SpeedButton1;
+        QCOMPARE(button->size(), QSize(23, 17));
+        button->setDown(pressed);
+        const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        button->setDown(false);
+        const QImage glyph = SiteButtonGlyph();
+        const QPoint origin = pressed ? QPoint(1, 1) : QPoint(0, 0);
+        int drawn = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QPoint at = origin + QPoint(x, y);
+                if (qAlpha(glyph.pixel(x, y)) == 0 || !shot.rect().contains(at)) continue;
+                QVERIFY2(shot.pixel(at) == (glyph.pixel(x, y) | 0xFF000000u),
+                         qPrintable(QStringLiteral("pixel %1,%2: %3")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(shot.pixel(at), 8, 16)));
+                ++drawn;
+            }
+        QVERIFY(drawn > 60); // the arrow, the disc and the stroke
+    }
 };
 
 int main(int argc, char** argv) {

@@ -1,0 +1,32 @@
+#include "PictureButton.h"
+
+#include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+namespace mizuka {
+
+TPictureButton::TPictureButton(QWidget* parent) : QToolButton(parent) {}
+
+void TPictureButton::SetGlyph(const QImage& glyph) {
+    glyph_ = glyph;
+    update();
+}
+
+QPoint TPictureButton::GlyphOrigin() const {
+    const QPoint centred((width() - glyph_.width() + 1) / 2, (height() - glyph_.height() + 1) / 2);
+    return isDown() ? centred + QPoint(1, 1) : centred;
+}
+
+void TPictureButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.icon = QIcon();
+    option.text.clear();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option); // the face and frame only
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(GlyphOrigin(), glyph_);
+}
+
+} // namespace mizuka
