@@ -44,7 +44,8 @@ public:
     void ReadSections(std::vector<std::string>& sections) const;
 
     // Writes one value at once. Throws Exception("<path> に書き込めません") when the file
-    // cannot be written, or when the value holds CR or LF; the file is then unchanged.
+    // cannot be written, and Exception(LineBreakMessage) when the value holds CR or LF;
+    // the file is then unchanged.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
@@ -85,7 +86,9 @@ public:
     explicit TIniUpdate(std::string fileName);
     ~TIniUpdate();
 
-    // Queues a write; throws Exception at once for a value holding CR or LF.
+    // Queues a write; throws Exception(LineBreakMessage) at once for a value holding CR
+    // or LF, and Exception("<path> に書き込めません") for a section or key that would not
+    // read back as itself.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     // Reads the file, applies every queued write, and replaces the file when anything
     // changed. Throws Exception("<path> に書き込めません") and leaves the file as it was

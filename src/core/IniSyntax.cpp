@@ -82,9 +82,11 @@ std::size_t FoldedHash(std::string_view name) noexcept {
         h = (h ^ (w | Fold)) * K;
         h ^= h >> 29;
     }
+    // The tail is folded byte by byte, which needs no assumption on byte order.
     std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    if (n != 0) h = (h ^ (w | (Fold >> (8 * (8 - n))))) * K;
+    for (std::size_t i = 0; i < n; ++i)
+        w |= std::uint64_t(static_cast<unsigned char>(p[i]) | 0x20u) << (8 * i);
+    if (n != 0) h = (h ^ w) * K;
     h ^= h >> 32;
     return static_cast<std::size_t>(h);
 }

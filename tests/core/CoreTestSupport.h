@@ -9,6 +9,7 @@
 #include <iterator>
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <QTest>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -39,13 +40,15 @@ inline std::string DirPath(const QTemporaryDir& dir) {
     return dir.path().toStdString() + "/";
 }
 
-// The message of the Exception that `f` throws.
+// The message of the Exception that `f` throws; fails the running test when `f` throws
+// nothing.
 template <class F> std::string ThrownMessage(F f) {
     try {
         f();
     } catch (const mizuka::Exception& e) {
         return e.Message();
     }
+    QTest::qFail("no Exception was thrown", __FILE__, __LINE__);
     return "<nothing thrown>";
 }
 

@@ -143,6 +143,17 @@ void TestIniReading::readSections_data() {
     QTest::addColumn<QByteArray>("names"); // joined with '|'
     QTest::newRow("file order, not sorted") << QByteArray("[z]\n[a]\n[m]\n") << QByteArray("z|a|m");
     QTest::newRow("first duplicate only") << QByteArray("[a]\n[b]\n[A]\n") << QByteArray("a|b");
+    {
+        // Names of every length up to 17, then each again in capitals: only the first count.
+        QByteArray file, again, names;
+        const QByteArray letters("abcdefghijklmnopq");
+        for (int n = 1; n <= letters.size(); ++n) {
+            file += "[" + letters.left(n) + "]\n";
+            again += "[" + letters.left(n).toUpper() + "]\n";
+            names += (n > 1 ? "|" : "") + letters.left(n);
+        }
+        QTest::newRow("duplicates differing in case, every length") << file + again << names;
+    }
     QTest::newRow("trimmed, comments skipped")
         << QByteArray("[ c ]x\n;[d]\n  [e]\n[f\nk=[g]\n") << QByteArray("c|e");
     QTest::newRow("zo") << QByteArray("[\x83\x5D]\r\n") << QByteArray("\x83\x5D");

@@ -184,7 +184,7 @@ void TestIniWriting::refusesLineBreaks() {
         QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
     }
     WriteFile(path, "[s]\r\nk=1\r\n");
-    ThrownMessage([&] { TIniFile(path).WriteString("s", "k", "2\n[t]"); });
+    QVERIFY(ThrownMessage([&] { TIniFile(path).WriteString("s", "k", "2\n[t]"); }).find(path) == 0);
     QCOMPARE(ReadFile(path), std::string("[s]\r\nk=1\r\n"));
 }
 
@@ -307,7 +307,7 @@ void TestIniWriting::batchIsAllOrNothing() {
         errno = EIO;
         return -1;
     };
-    ThrownMessage([&] { update.Commit(); });
+    QCOMPARE(ThrownMessage([&] { update.Commit(); }), path + CannotWrite);
     QCOMPARE(ReadFile(path), bytes);
 
     AtomicFileHooks() = {};

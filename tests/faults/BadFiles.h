@@ -75,7 +75,17 @@ inline void MakeBadFile(const QString& kind, const std::string& path) {
     } else if (kind == "unreadable") {
         faults::WriteFile(path, "[s]\r\nid=1\r\n");
         ::chmod(path.c_str(), 0);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no bad file of kind \"%1\"").arg(kind)));
     }
+}
+
+// For SIGALRM while a bad file is in use: a read that blocks ends the test with a
+// message instead of a hang.
+inline void OnBlockedRead(int) {
+    static const char msg[] = "a read blocked on a bad file\n";
+    (void)!::write(2, msg, sizeof msg - 1);
+    ::_exit(1);
 }
 
 } // namespace faults

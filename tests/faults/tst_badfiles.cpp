@@ -30,12 +30,6 @@ using Ids = std::vector<std::pair<std::string, std::string>>; // site -> id
 const char kCannotMake[] = "root reads files without read permission; the socket and the "
                            "symlink loop stand for unreadable files here";
 
-void OnAlarm(int) {
-    static const char msg[] = "a read blocked on a bad file\n";
-    (void)!::write(2, msg, sizeof msg - 1);
-    ::_exit(1);
-}
-
 } // namespace
 
 class TestBadFiles : public QObject {
@@ -53,6 +47,7 @@ private:
         dir_ = std::make_unique<QTemporaryDir>();
         path_ = faults::Path(*dir_, "bad");
         faults::MakeBadFile(kind, path_);
+        if (QTest::currentTestFailed()) return false;
         before_ = faults::FileState::Of(path_);
         listBefore_ = faults::List(dir_->path().toStdString());
         ::alarm(120); // a blocking read ends the test with a message, not a hang
@@ -96,7 +91,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { std::signal(SIGALRM, OnAlarm); }
+    void initTestCase() { std::signal(SIGALRM, faults::OnBlockedRead); }
 
     void passwordFile_data() { rows(); }
     void passwordFile() {

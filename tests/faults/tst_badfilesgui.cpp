@@ -9,8 +9,10 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <csignal>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Application.h"
 #include "BadFiles.h"
@@ -45,10 +47,10 @@ class TestBadFilesGui : public QObject {
 private:
     TApplication app_;
     QList<Box> boxes_;
-    QStringList opened_;
+    std::vector<std::string> opened_;
 
-    // Clicks `button` and checks it either copied nothing or put text on the clipboard,
-    // and showed no error.
+    // Clicks `button` and checks it either copied nothing or put text on the clipboard
+    // (never emptied it), and showed no error.
     void click(QAbstractButton* button) {
         QGuiApplication::clipboard()->setText(kSentinel);
         const qsizetype boxesBefore = boxes_.size();
@@ -58,6 +60,8 @@ private:
             QVERIFY2(
                 boxes_[i].caption == QStringLiteral("確認"),
                 qPrintable(button->objectName() + QStringLiteral(" showed: ") + boxes_[i].text));
+        QVERIFY2(!QGuiApplication::clipboard()->text().isEmpty(),
+                 qPrintable(button->objectName() + QStringLiteral(" emptied the clipboard")));
     }
 
 private slots:
@@ -68,9 +72,8 @@ private slots:
             boxes_.append({text, caption});
             return 1;
         });
-        SetOpenerHook([this](QWidget*, const std::string& target) {
-            opened_.append(QString::fromStdString(target));
-        });
+        SetOpenerHook([this](QWidget*, const std::string& target) { opened_.push_back(target); });
+        std::signal(SIGALRM, faults::OnBlockedRead);
     }
     void cleanupTestCase() { SetOpenerHook({}); }
 
@@ -92,16 +95,19 @@ private slots:
         QFETCH(bool, asProfile);
         if (kind == "unreadable" && ::geteuid() == 0)
             QSKIP("root reads files without read permission; the socket and the symlink loop "
-                  "stand for unreadable files here");
+                  "stand for unreadable files here (scripts/test runs this as an ordinary "
+                  "user too)");
         QTemporaryDir dir;
         const std::string d = dir.path().toStdString();
         const std::string profile = d + "/mizuka.INI";
         const std::string bad = asProfile ? profile : d + "/bad";
         faults::MakeBadFile(kind, bad);
+        if (QTest::currentTestFailed()) return;
         // "[連絡]" names the bad password file.
         if (!asProfile) faults::WriteFile(profile, "[\x98\x41\x97\x8D]\r\nPfile=" + bad + "\r\n");
         const auto before = StatesOf(d);
         boxes_.clear();
+        opened_.clear();
         ::alarm(300);
 
         app_.SetExeNameForTesting(d + "/mizuka");
@@ -134,6 +140,11 @@ private slots:
         }
         QCOMPARE(StatesOf(d).size(), before.size());
         QVERIFY2(StatesOf(d) == before, "a button changed a file");
+        // The picture button opened only "other" values that stand in the password file.
+        const std::string badBytes = before.count("bad") ? before.at("bad").bytes : std::string();
+        for (const std::string& target : opened_)
+            QVERIFY2(!asProfile && !target.empty() && badBytes.find(target) != std::string::npos,
+                     target.c_str());
 
         // The save: the password file is never touched; a profile that is no regular file
         // gives the error naming it; a garbage one keeps its bytes ahead of the values.
@@ -147,7 +158,9 @@ private slots:
             return;
         }
         const faults::FileState& old = before.at("mizuka.INI");
-        if (!S_ISREG(old.mode)) {
+        // A file that is not a regular one, or cannot be read, cannot be rewritten with its
+        // other lines kept: the save refuses, naming the file.
+        if (!S_ISREG(old.mode) || kind == "unreadable") {
             QCOMPARE(boxes_.size(), qsizetype(1));
             QVERIFY2(boxes_[0].text.startsWith(QString::fromStdString(profile)),
                      qPrintable(boxes_[0].text));
