@@ -2,16 +2,14 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Exception.h"
 #include "FileNames.h"
+#include "SaveTemporary.h"
 
 namespace mizuka {
 
@@ -25,11 +23,6 @@ ssize_t DoWrite(int fd, const void* data, size_t size) {
 int DoFsync(int fd) {
     auto& h = AtomicFileHooks();
     return h.fsync ? h.fsync(fd) : ::fsync(fd);
-}
-
-int DoRename(const char* from, const char* to) {
-    auto& h = AtomicFileHooks();
-    return h.rename ? h.rename(from, to) : ::rename(from, to);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -49,31 +42,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// A save killed before its rename leaves its temporary file behind: a whole copy of the
-// new content. The next save of the same file removes such leftovers. A temporary file
-// is locked by its writer from its creation to its rename, and a save takes well under
-// a minute, so one that is unlocked and a minute old belongs to no running save.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return;
-    const std::string prefix = "." + name + ".";
-    const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view entryName(entry->d_name);
-        if (entryName.size() != prefix.size() + 6 || entryName.substr(0, prefix.size()) != prefix)
-            continue;
-        const std::string path = folder + std::string(entryName);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= 60 &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(dir);
 }
 
 mode_t CurrentUmask() {
@@ -128,20 +96,25 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     std::string folder = ExtractFilePath(target);
     const std::string name = target.substr(folder.size());
     RemoveStaleTemporaries(folder, name);
-    std::string tmp = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) fail();
-    // Held until the rename: marks the temporary file as in use for other saves.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && DoFsync(fd) == 0;
-    ok = ok && DoRename(tmp.c_str(), target.c_str()) == 0;
-    // The content is flushed; a late error from close cannot concern it.
-    ::close(fd);
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        fail();
+    // An unnamed temporary file where the file system has them; a named one otherwise,
+    // also when the unnamed one cannot be given a name for its rename.
+    bool replaced = false;
+    for (const auto kind : {TSaveTemporary::Kind::Unnamed, TSaveTemporary::Kind::Named}) {
+        TSaveTemporary tmp;
+        if (!tmp.Open(folder, name, mode, kind)) {
+            if (kind == TSaveTemporary::Kind::Unnamed) continue;
+            fail();
+        }
+        if (!WriteAll(tmp.Fd(), bytes) || DoFsync(tmp.Fd()) != 0) fail();
+        const auto result = tmp.Replace(target);
+        if (result == TSaveTemporary::Result::Replaced) {
+            replaced = true;
+            break;
+        }
+        if (result == TSaveTemporary::Result::Failed || kind == TSaveTemporary::Kind::Named)
+            fail();
     }
+    if (!replaced) fail();
 
     // The rename is done; flushing the folder makes it durable. Its failure cannot undo it.
     const int dfd =

@@ -91,14 +91,20 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("after"); // bytes written before the fault; -1: the last byte
         QTest::addColumn<bool>("fileExists");
-        for (const char* kind : {"ENOSPC", "EIO", "EDQUOT", "write returns 0"})
-            for (int after : {0, 1, 100, -1}) {
-                QTest::addRow("%s after %d bytes", kind, after) << kind << after << true;
-                if (after == 0) QTest::addRow("%s, new file", kind) << kind << after << false;
+        QTest::addColumn<bool>("named"); // named temporary files, as without O_TMPFILE
+        for (bool named : {false, true}) {
+            const char* t = named ? "named temporary" : "unnamed temporary";
+            for (const char* kind : {"ENOSPC", "EIO", "EDQUOT", "write returns 0"})
+                for (int after : {0, 1, 100, -1}) {
+                    QTest::addRow("%s after %d bytes, %s", kind, after, t)
+                        << kind << after << true << named;
+                    if (after == 0)
+                        QTest::addRow("%s, new file, %s", kind, t) << kind << after << false << named;
+                }
+            for (const char* kind : {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
+                QTest::addRow("%s, %s", kind, t) << kind << 0 << true << named;
+                QTest::addRow("%s, new file, %s", kind, t) << kind << 0 << false << named;
             }
-        for (const char* kind : {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
-            QTest::addRow("%s", kind) << kind << 0 << true;
-            QTest::addRow("%s, new file", kind) << kind << 0 << false;
         }
     }
 
@@ -106,6 +112,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, after);
         QFETCH(bool, fileExists);
+        QFETCH(bool, named);
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString();
         const std::string path = faults::Path(dir, "mizuka.INI");
@@ -126,6 +133,11 @@ private slots:
         }
         std::size_t left = 0;
         InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left);
+        if (named)
+            AtomicFileHooks().openUnnamed = [](const char*, int, mode_t) {
+                errno = EOPNOTSUPP;
+                return -1;
+            };
         QCOMPARE(ThrownMessage([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
         AtomicFileHooks() = {};
 
