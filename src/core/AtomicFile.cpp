@@ -111,8 +111,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
             replaced = true;
             break;
         }
-        if (result == TSaveTemporary::Result::Failed || kind == TSaveTemporary::Kind::Named)
-            fail();
+        if (result == TSaveTemporary::Result::Failed || kind == TSaveTemporary::Kind::Named) fail();
     }
     if (!replaced) fail();
 

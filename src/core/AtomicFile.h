@@ -32,7 +32,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes,
 // the same name on the temporary file (write: its descriptor; fsync: its descriptor;
 // rename: temporary path to target path; openUnnamed: open(folder, O_TMPFILE | flags,
 // mode)) and must behave like it: return -1 and set errno to fail. An openUnnamed that
-// fails with EOPNOTSUPP makes saves use named temporary files. Example, a disk that fills after 10 bytes:
+// fails with EOPNOTSUPP makes saves use named temporary files. Example, a disk that
+// fills after 10 bytes:
 //   size_t left = 10;
 //   AtomicFileHooks().write = [&](int fd, const void* p, size_t n) -> ssize_t {
 //       if (left == 0) { errno = ENOSPC; return -1; }

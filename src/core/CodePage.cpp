@@ -118,7 +118,6 @@ EncodeResult EncodeWithIconv(std::string_view utf8) {
     return r;
 }
 
-
 // The JIS forms that input methods type, whose code-page form is the same glyph: glibc
 // encodes them to that form, which decodes to another character, so they would fail the
 // round trip below although storing the twin is what the user means.
@@ -129,9 +128,9 @@ constexpr Twin JisTwins[] = {
     {"\xE3\x80\x9C", "\x81\x60"}, // U+301C wave dash
     {"\xE2\x80\x96", "\x81\x61"}, // U+2016 double vertical line
     {"\xE2\x88\x92", "\x81\x7C"}, // U+2212 minus sign
-    {"\xC2\xA2", "\x81\x91"},      // U+00A2 cent sign
-    {"\xC2\xA3", "\x81\x92"},      // U+00A3 pound sign
-    {"\xC2\xAC", "\x81\xCA"},      // U+00AC not sign
+    {"\xC2\xA2", "\x81\x91"},     // U+00A2 cent sign
+    {"\xC2\xA3", "\x81\x92"},     // U+00A3 pound sign
+    {"\xC2\xAC", "\x81\xCA"},     // U+00AC not sign
     {"\xE2\x80\x94", "\x81\x5C"}, // U+2014 em dash
 };
 

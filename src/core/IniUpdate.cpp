@@ -140,7 +140,8 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
     // Callers that know the field's name refuse first; this names the INI key.
     if (HasLineBreak(value))
-        throw LineBreakRefusal(fileName_, "[" + std::string(section) + "] " + std::string(key) + " ");
+        throw LineBreakRefusal(fileName_,
+                               "[" + std::string(section) + "] " + std::string(key) + " ");
     // A name that would not read back as itself cannot be written either.
     std::string_view parsed;
     const std::string header = "[" + std::string(section) + "]";

@@ -94,8 +94,10 @@ bool TSaveTemporary::Open(const std::string& folder, const std::string& name, mo
             token = NewToken();
             const std::string path = folder + TemporaryName(name, token);
             fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ >= 0) path_ = path;
-            else if (errno != EEXIST) return false;
+            if (fd_ >= 0)
+                path_ = path;
+            else if (errno != EEXIST)
+                return false;
         }
         if (fd_ < 0) return false;
     }
@@ -110,8 +112,8 @@ bool TSaveTemporary::Open(const std::string& folder, const std::string& name, mo
 bool TSaveTemporary::Link() {
     // The mark holds the token; the name must carry the same one.
     char token[TokenLength + 1] = {};
-    const bool marked = ::fgetxattr(fd_, MarkAttribute, token, TokenLength) ==
-                        static_cast<ssize_t>(TokenLength);
+    const bool marked =
+        ::fgetxattr(fd_, MarkAttribute, token, TokenLength) == static_cast<ssize_t>(TokenLength);
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string t = marked ? std::string(token, TokenLength) : NewToken();
@@ -155,7 +157,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
         // Both the name and the mark are a save's; a save takes well under a minute, and
         // holds its lock until its rename.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= 60 &&
-            ::fgetxattr(fd, MarkAttribute, mark, sizeof mark) == static_cast<ssize_t>(TokenLength) &&
+            ::fgetxattr(fd, MarkAttribute, mark, sizeof mark) ==
+                static_cast<ssize_t>(TokenLength) &&
             std::string_view(mark, TokenLength) == token && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(path.c_str());
         ::close(fd);

@@ -12,7 +12,6 @@
 #include "AutoSize.h"
 #include "ContextMenus.h"
 #include "EditBytes.h"
-#include "GuiText.h"
 #include "Fonts.h"
 #include "FrmMizuka.h"
 #include "GuiText.h"

@@ -1,16 +1,16 @@
 // The application object: the standard error box, the main-window rule, and a first
 // start without any file.
 
-#include <QApplication>
 #include <functional>
 #include <new>
-#include <stdexcept>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <stdexcept>
 
 #include "Application.h"
 #include "CodePage.h"
@@ -88,7 +88,8 @@ private slots:
         QTest::newRow("ends with '!' (sorts before '.')") << "Stop!" << "Stop!";
         QTest::newRow("ends with a letter") << "Cannot write" << "Cannot write.";
         QTest::newRow("empty") << "" << "";
-        QTest::newRow("markup is text") << "<b>/tmp/a</b><br>x" << "<b>/tmp/a</b><br>x.";
+        QTest::newRow("markup is text") << "<b>/tmp/a</b><br>x"
+                                        << "<b>/tmp/a</b><br>x.";
     }
 
     void showExceptionAddsAFullStop() {
@@ -127,7 +128,8 @@ private slots:
         QFETCH(bool, guarded);
         QFETCH(QString, shown);
         const auto fail = [kind] {
-            if (kind == "Exception") throw Exception(Cp932(QStringLiteral("/tmp/m.INI に書き込めません")));
+            if (kind == "Exception")
+                throw Exception(Cp932(QStringLiteral("/tmp/m.INI に書き込めません")));
             if (kind == "bad_alloc") throw std::bad_alloc();
             if (kind == "runtime_error") throw std::runtime_error("文字コードの変換を開けません");
             throw 1;

@@ -179,23 +179,25 @@ void TestStrings::encode_data() {
     QTest::addColumn<QByteArray>("cp932"); // the bytes stored; when refused, those before
     QTest::addColumn<QString>("bad");      // the character refused, empty when stored
     QTest::newRow("kanji and ASCII") << QStringLiteral(u"全角A")
-                                     << QByteArray("\x91\x53\x8A\x70" "A") << QString();
+                                     << QByteArray("\x91\x53\x8A\x70"
+                                                   "A")
+                                     << QString();
     QTest::newRow("emoji") << QStringLiteral(u"a😀b") << QByteArray("a") << QStringLiteral(u"😀");
     // Characters glibc maps to bytes that read back as another character, or drops.
     QTest::newRow("yen sign") << QStringLiteral(u"\u00A51,000") << QByteArray()
                               << QStringLiteral(u"\u00A5");
     QTest::newRow("overline") << QStringLiteral(u"ab\u203E") << QByteArray("ab")
                               << QStringLiteral(u"\u203E");
-    QTest::newRow("tag character") << QStringLiteral(u"x\U000E0041") << QByteArray("x")
-                                   << QStringLiteral(u"\U000E0041");
-    QTest::newRow("first refusal wins") << QStringLiteral(u"\u00A5é") << QByteArray()
-                                        << QStringLiteral(u"\u00A5");
-    QTest::newRow("refusal after a twin") << QStringLiteral(u"\u301Cé") << QByteArray("\x81\x60")
-                                          << QStringLiteral(u"é");
-    QTest::newRow("full-width yen is held") << QStringLiteral(u"\uFFE5") << QByteArray("\x81\x8F")
-                                            << QString();
-    QTest::newRow("backslash and tilde stay") << QStringLiteral(u"\\~") << QByteArray("\\~")
-                                              << QString();
+    QTest::newRow("tag character")
+        << QStringLiteral(u"x\U000E0041") << QByteArray("x") << QStringLiteral(u"\U000E0041");
+    QTest::newRow("first refusal wins")
+        << QStringLiteral(u"\u00A5é") << QByteArray() << QStringLiteral(u"\u00A5");
+    QTest::newRow("refusal after a twin")
+        << QStringLiteral(u"\u301Cé") << QByteArray("\x81\x60") << QStringLiteral(u"é");
+    QTest::newRow("full-width yen is held")
+        << QStringLiteral(u"\uFFE5") << QByteArray("\x81\x8F") << QString();
+    QTest::newRow("backslash and tilde stay")
+        << QStringLiteral(u"\\~") << QByteArray("\\~") << QString();
     // The JIS forms input methods type are stored as their code-page twins.
     QTest::newRow("JIS twins") << QStringLiteral(u"\u301C\u2016\u2212\u00A2\u00A3\u00AC\u2014")
                                << QByteArray("\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92"
@@ -205,9 +207,9 @@ void TestStrings::encode_data() {
                                  << QByteArray("\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92"
                                                "\x81\xCA\x81\x5C")
                                  << QString();
-    QTest::newRow("NEC and user-defined characters") << QStringLiteral(u"\u2460\u3231\uE000")
-                                                     << QByteArray("\x87\x40\x87\x8A\xF0\x40")
-                                                     << QString();
+    QTest::newRow("NEC and user-defined characters")
+        << QStringLiteral(u"\u2460\u3231\uE000") << QByteArray("\x87\x40\x87\x8A\xF0\x40")
+        << QString();
 }
 
 void TestStrings::encode() {

@@ -99,9 +99,11 @@ private slots:
                     QTest::addRow("%s after %d bytes, %s", kind, after, t)
                         << kind << after << true << named;
                     if (after == 0)
-                        QTest::addRow("%s, new file, %s", kind, t) << kind << after << false << named;
+                        QTest::addRow("%s, new file, %s", kind, t)
+                            << kind << after << false << named;
                 }
-            for (const char* kind : {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
+            for (const char* kind :
+                 {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
                 QTest::addRow("%s, %s", kind, t) << kind << 0 << true << named;
                 QTest::addRow("%s, new file, %s", kind, t) << kind << 0 << false << named;
             }

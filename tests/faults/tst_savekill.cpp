@@ -257,10 +257,11 @@ private slots:
         }
         QCOMPARE(temps.size(), std::size_t(1));
         const std::string temp = d + "/" + temps[0];
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\.mizuka\\.INI\\.[0-9a-f]{16}\\.mizuka-save$"))
-                     .match(QString::fromStdString(temps[0]))
-                     .hasMatch(),
-                 temps[0].c_str());
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\.mizuka\\.INI\\.[0-9a-f]{16}\\.mizuka-save$"))
+                .match(QString::fromStdString(temps[0]))
+                .hasMatch(),
+            temps[0].c_str());
 
         // Old but locked by its running save: kept.
         QVERIFY(SetMtime(temp, std::time(nullptr) - 120));
@@ -287,21 +288,28 @@ private slots:
         QTest::addColumn<QString>("kind"); // "file", "symlink" or "folder"
         const QString t = QStringLiteral("0123456789abcdef");
         const QString save = QStringLiteral(".mizuka.INI.%1.mizuka-save");
-        QTest::newRow("a user's backup") << ".mizuka.INI.backup" << "" << "file";
-        QTest::newRow("six characters, as earlier versions named them")
-            << ".mizuka.INI.a1B2c3" << "" << "file";
-        QTest::newRow("the name without the mark") << save.arg(t) << "" << "file";
+        QTest::newRow("a user's backup") << ".mizuka.INI.backup"
+                                         << ""
+                                         << "file";
+        QTest::newRow("six characters, as earlier versions named them") << ".mizuka.INI.a1B2c3"
+                                                                        << ""
+                                                                        << "file";
+        QTest::newRow("the name without the mark") << save.arg(t) << ""
+                                                   << "file";
         QTest::newRow("the mark of another name (a copy of a leftover)")
-            << save.arg(t) << "fedcba9876543210" << "file";
+            << save.arg(t) << "fedcba9876543210"
+            << "file";
         QTest::newRow("capital digits") << save.arg(t.toUpper()) << t.toUpper() << "file";
         QTest::newRow("fifteen digits") << save.arg(t.left(15)) << t.left(15) << "file";
-        QTest::newRow("seventeen digits") << save.arg(t + "0") << t + "0" << "file";
+        QTest::newRow("seventeen digits") << save.arg(t + "0") << t + "0"
+                                          << "file";
         QTest::newRow("a suffix after it") << save.arg(t) + ".bak" << t << "file";
         QTest::newRow("no leading dot") << save.arg(t).mid(1) << t << "file";
         QTest::newRow("another file's temporary")
             << QStringLiteral(".mizuka.ini.%1.mizuka-save").arg(t) << t << "file";
         QTest::newRow("a link to a marked file") << save.arg(t) << t << "symlink";
-        QTest::newRow("a folder") << save.arg(t) << "" << "folder";
+        QTest::newRow("a folder") << save.arg(t) << ""
+                                  << "folder";
     }
     void nearMissNamesSurvive() {
         QFETCH(QString, name);

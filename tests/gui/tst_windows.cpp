@@ -733,8 +733,10 @@ private slots:
     void unstorableTextRefusesTheSave_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        const QString noCode = QStringLiteral("「連絡 / 電話番号」の文字 %1 はシフトJISで保存できません");
-        const QString lineBreak = QStringLiteral("「連絡 / 電話番号」の値に改行を含めることはできません");
+        const QString noCode =
+            QStringLiteral("「連絡 / 電話番号」の文字 %1 はシフトJISで保存できません");
+        const QString lineBreak =
+            QStringLiteral("「連絡 / 電話番号」の値に改行を含めることはできません");
         QTest::newRow("emoji") << QStringLiteral("03-\U0001F600") << noCode.arg("U+1F600");
         QTest::newRow("accent") << QStringLiteral("café") << noCode.arg("U+00E9");
         // Held by the code page only as bytes that read back as another character.

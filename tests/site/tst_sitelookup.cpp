@@ -483,10 +483,14 @@ private slots:
         const QString shell =
             QStringLiteral("https://x.example/a b \"q\" 'q' ; $(touch pwned) `touch pwned2` &");
         QTest::newRow("shell characters") << shell << shell;
-        QTest::newRow("--help") << "--help" << "./--help";
-        QTest::newRow("-x") << "-x" << "./-x";
-        QTest::newRow("-") << "-" << "./-";
-        QTest::newRow("dash inside") << "a-b --c" << "a-b --c";
+        QTest::newRow("--help") << "--help"
+                                << "./--help";
+        QTest::newRow("-x") << "-x"
+                            << "./-x";
+        QTest::newRow("-") << "-"
+                           << "./-";
+        QTest::newRow("dash inside") << "a-b --c"
+                                     << "a-b --c";
     }
     void realOpenerPassesOneLiteralArgument() {
         QFETCH(QString, other);
