@@ -10,9 +10,10 @@ namespace mizuka {
 // (fixed pitch). Call once, after the application object exists.
 void RegisterFontSubstitutes();
 
-// "ＭＳ Ｐゴシック" at `pixels` pixels.
+// "ＭＳ Ｐゴシック" at `pixels` pixels; where that face is missing, its first installed
+// stand-in, named as such.
 QFont ProportionalFont(int pixels);
-// "ＭＳ ゴシック" at `pixels` pixels.
+// "ＭＳ ゴシック" at `pixels` pixels, or its first installed stand-in.
 QFont FixedFont(int pixels);
 
 } // namespace mizuka

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -33,6 +34,14 @@
 using namespace mizuka;
 
 namespace {
+
+// The family set on a widget for a face the layout names: the named face where it is
+// installed; elsewhere its first installed stand-in, asked for by its own name (the
+// test machines have the IPA faces).
+QString SetFace(const QString& named) {
+    if (QFontDatabase::hasFamily(named)) return named;
+    return QString::fromLatin1(named.contains(QStringLiteral("Ｐ")) ? "IPAPGothic" : "IPAGothic");
+}
 
 std::string Cp932(const char* utf8) {
     return Utf8ToCp932(utf8).bytes;
@@ -344,7 +353,7 @@ private slots:
         QCOMPARE(names, (QStringList{"全角カタカナ(K)", "ひらがな(H)", "半角(N)", "全角(Z)",
                                      "ハイフンなし(B)"}));
         // The main bar's face and size, not the desktop's.
-        QCOMPARE(menu->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(menu->font().family(), SetFace(QStringLiteral("ＭＳ Ｐゴシック")));
         QCOMPARE(menu->font().pixelSize(), 12);
         menu->close();
         // One menu serves every button.
@@ -878,7 +887,7 @@ private slots:
         };
         for (const auto& [w, family, px] : fonts) {
             w->ensurePolished();
-            QCOMPARE(w->font().family(), QString::fromUtf8(family));
+            QCOMPARE(w->font().family(), SetFace(QString::fromUtf8(family)));
             QCOMPARE(w->font().pixelSize(), px);
             // A Japanese face stands in, never a Chinese one.
             QVERIFY2(QFontInfo(w->font()).family().startsWith(QLatin1String("IPA")),

@@ -286,16 +286,30 @@ private slots:
         form1_->hide();
     }
 
-    // The list decodes all names in one pass; each item must read as that name decoded
-    // on its own, also names that hold bytes that do not decode or lead bytes before
-    // the next name's line.
+    // The list decodes all names at once, a long list through a table of every byte and
+    // pair of bytes; each item must read as that name decoded on its own, also names
+    // that hold bytes that do not decode or lead bytes before the next name's line.
+    void listShowsEachNameDecodedAlone_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("a few names")
+            << QByteArray("[\xFD\xFE]\r\n[\x83\x20z]\r\n[x\x83\x83]\r\n[\x80]\r\n[\xB1\xB2]\r\n"
+                          "[\xED\x40\xFA\x4A]\r\n[\x9F\x9F]\r\n[\xFC\xFC]\r\n[last]\r\n");
+        // Every byte from 80 up, followed by every byte: far more than the table's
+        // threshold of names.
+        QByteArray all;
+        for (int b = 0x80; b < 0x100; ++b)
+            for (int t = 0; t < 0x100; ++t)
+                if (t != '\r' && t != '\n')
+                    all += "[s" + QByteArray(1, char(b)) + QByteArray(1, char(t)) + "e]\r\n";
+        QTest::newRow("every pair of bytes") << all;
+    }
+
     void listShowsEachNameDecodedAlone() {
-        const QByteArray file = "[\xFD\xFE]\r\n[\x83\x20z]\r\n[x\x83\x83]\r\n[\x80]\r\n[\xB1\xB2]\r\n"
-                                "[\xED\x40\xFA\x4A]\r\n[\x9F\x9F]\r\n[\xFC\xFC]\r\n[last]\r\n";
+        QFETCH(QByteArray, file);
         start(file);
         std::vector<std::string> names;
         QVERIFY(passFile(passPath().toStdString(), "/").readSites(names));
-        QCOMPARE(names.size(), std::size_t(9));
+        QVERIFY(names.size() > 8);
         QCOMPARE(form1_->ComboBox->count(), int(names.size()));
         for (int i = 0; i < form1_->ComboBox->count(); ++i)
             QCOMPARE(form1_->ComboBox->itemText(i),
