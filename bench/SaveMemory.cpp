@@ -40,8 +40,12 @@ void Uncounted(void* p) noexcept {
 
 } // namespace
 
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
+void* operator new(std::size_t n) {
+    return Counted(n);
+}
+void* operator new[](std::size_t n) {
+    return Counted(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     try {
         return Counted(n);
@@ -49,11 +53,21 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void operator delete(void* p) noexcept {
+    Uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    Uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Uncounted(p);
+}
 
 namespace {
 
@@ -138,7 +152,8 @@ int main(int argc, char** argv) {
             s += e;
         return s;
     };
-    std::printf("Profile save, peak memory above the start of the save (MB), ratio = peak / file size\n");
+    std::printf(
+        "Profile save, peak memory above the start of the save (MB), ratio = peak / file size\n");
     std::printf("%-40s %8s %10s %6s %10s %6s  %s\n", "file", "size", "heap", "ratio", "resident",
                 "ratio", "target");
     Measure(dir, "CR LF blank lines, then the profile", blank("\r\n") + profile);
@@ -148,8 +163,9 @@ int main(int argc, char** argv) {
     Measure(dir, "LF blank lines, then the profile", blank("\n") + lf);
     std::string cr = profile;
     std::replace(cr.begin(), cr.end(), '\n', '\r');
-    cr.erase(std::unique(cr.begin(), cr.end(), [](char a, char b) { return a == '\r' && b == '\r'; }),
-             cr.end());
+    cr.erase(
+        std::unique(cr.begin(), cr.end(), [](char a, char b) { return a == '\r' && b == '\r'; }),
+        cr.end());
     Measure(dir, "CR blank lines, then the profile", blank("\r") + cr);
     Measure(dir, "UTF-16 LE blank lines", Utf16Le(blank("\r\n").substr(0, size / 2)));
     Measure(dir, "UTF-8 with mark, blank lines", "\xEF\xBB\xBF" + blank("\r\n"));

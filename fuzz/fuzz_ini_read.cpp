@@ -52,14 +52,16 @@ void CheckUnicode(const std::string& bytes) {
         const ref::Enc as = ref::EncodingOf(file, password);
         const std::string text = ref::DecodeFile(file, as);
         fuzzfiles::Put(path, file);
-        const TIniSnapshot snap = TIniSnapshot::Load(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932);
+        const TIniSnapshot snap =
+            TIniSnapshot::Load(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932);
         REF_CHECK(snap.Bytes() == text);
         const ref::Ini ini = ref::Ini::Parse(text);
         std::vector<std::string> sections;
         TIniFile(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932).ReadSections(sections);
         REF_CHECK(sections == ini.SectionNames());
         if (!ini.sections.empty() && !ini.sections.front().keys.empty())
-            CheckRead(snap, ini, ini.sections.front().name, ini.sections.front().keys.front().first);
+            CheckRead(snap, ini, ini.sections.front().name,
+                      ini.sections.front().keys.front().first);
         if (as == ref::Enc::Cp932) continue;
         // Nothing is lost: the text encodes back to the file, the odd byte of UTF-16 last.
         const TextEncoding enc = as == ref::Enc::Utf16Le   ? TextEncoding::Utf16Le

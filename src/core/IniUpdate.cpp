@@ -43,9 +43,10 @@ struct SectionWrites {
     bool found = false;
 };
 
-template <class T, class F> T* FindName(std::vector<T>& items, F name, std::string_view wanted) {
+template <class T>
+T* FindName(std::vector<T>& items, std::string_view T::*name, std::string_view wanted) {
     for (T& item : items)
-        if (SameTextAscii(name(item), wanted)) return &item;
+        if (SameTextAscii(item.*name, wanted)) return &item;
     return nullptr;
 }
 
@@ -117,8 +118,7 @@ std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>
         appended += CrLf;
         AddKeyLines(appended, s);
     }
-    if (!appended.empty())
-        splices.push_back({text.size(), 0, (endsOpen ? CrLf : "") + appended});
+    if (!appended.empty()) splices.push_back({text.size(), 0, (endsOpen ? CrLf : "") + appended});
     return splices;
 }
 
@@ -176,10 +176,9 @@ void TIniUpdate::Commit(mode_t newFileMode) {
 
     std::vector<SectionWrites> sections;
     for (const Write& w : writes_) {
-        SectionWrites* s = FindName(sections, [](const SectionWrites& x) { return x.section; },
-                                    w.section);
+        SectionWrites* s = FindName(sections, &SectionWrites::section, w.section);
         if (!s) s = &sections.emplace_back(SectionWrites{w.section, {}});
-        if (KeyWrite* k = FindName(s->keys, [](const KeyWrite& x) { return x.key; }, w.key))
+        if (KeyWrite* k = FindName(s->keys, &KeyWrite::key, w.key))
             k->value = w.value;
         else
             s->keys.push_back({w.key, w.value});

@@ -24,7 +24,8 @@ struct Tables {
     std::uint16_t toCode[0x10000];
 };
 
-std::uint32_t IconvOne(iconv_t cd, const char* in, std::size_t inLen, char* out, std::size_t outLen) {
+std::uint32_t IconvOne(iconv_t cd, const char* in, std::size_t inLen, char* out,
+                       std::size_t outLen) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(in);
     char* dst = out;
@@ -36,16 +37,23 @@ std::uint32_t IconvOne(iconv_t cd, const char* in, std::size_t inLen, char* out,
 
 std::unique_ptr<Tables> BuildTables() {
     auto t = std::make_unique<Tables>();
-    for (auto& c : t->toChar) c = None;
-    for (auto& c : t->toCode) c = None;
+    for (auto& c : t->toChar)
+        c = None;
+    for (auto& c : t->toCode)
+        c = None;
     const iconv_t dec = iconv_open("UTF-32LE", "CP932");
     const iconv_t enc = iconv_open("CP932", "UTF-32LE");
-    if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1))
+    const iconv_t failed = reinterpret_cast<iconv_t>(-1);
+    if (dec == failed || enc == failed) {
+        if (dec != failed) iconv_close(dec);
+        if (enc != failed) iconv_close(enc);
         throw std::runtime_error("iconv cannot convert CP932 and UTF-32LE");
+    }
     auto add = [&](std::uint16_t code, const char* bytes, std::size_t n) {
         unsigned char u[8];
         if (IconvOne(dec, bytes, n, reinterpret_cast<char*>(u), sizeof u) != 4) return;
-        const std::uint32_t c = u[0] | u[1] << 8 | u[2] << 16 | static_cast<std::uint32_t>(u[3]) << 24;
+        const std::uint32_t c =
+            u[0] | u[1] << 8 | u[2] << 16 | static_cast<std::uint32_t>(u[3]) << 24;
         if (c >= 0x10000) return;
         t->toChar[code] = static_cast<std::uint16_t>(c);
         char back[4];
@@ -80,9 +88,12 @@ unsigned char DigitByte(std::uint32_t d) noexcept {
 }
 
 bool ByteDigit(unsigned char b, std::uint32_t& d) noexcept {
-    if (b >= 0x40 && b <= 0x7E) d = b - 0x40u;
-    else if (b >= 0x80 && b <= 0xFC) d = 63u + (b - 0x80u);
-    else return false;
+    if (b >= 0x40 && b <= 0x7E)
+        d = b - 0x40u;
+    else if (b >= 0x80 && b <= 0xFC)
+        d = 63u + (b - 0x80u);
+    else
+        return false;
     return true;
 }
 
@@ -131,10 +142,14 @@ std::size_t Utf8Char(std::string_view s, std::size_t i, std::uint32_t& c) noexce
     }
     std::size_t n;
     std::uint32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) n = 2, min = 0x80, c = b0 & 0x1F;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) n = 3, min = 0x800, c = b0 & 0x0F;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) n = 4, min = 0x10000, c = b0 & 0x07;
-    else return 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        n = 2, min = 0x80, c = b0 & 0x1F;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        n = 3, min = 0x800, c = b0 & 0x0F;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        n = 4, min = 0x10000, c = b0 & 0x07;
+    else
+        return 0;
     if (s.size() - i < n) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
@@ -185,7 +200,8 @@ TextEncoding DetectEncoding(std::string_view bytes, bool bareUtf8) noexcept {
     for (std::size_t i = 0; i < bytes.size();) {
         // ASCII, the bulk of most files, eight bytes at a time.
         std::uint64_t w;
-        if (bytes.size() - i >= 8 && (std::memcpy(&w, bytes.data() + i, 8), (w & 0x8080808080808080ull) == 0)) {
+        if (bytes.size() - i >= 8 &&
+            (std::memcpy(&w, bytes.data() + i, 8), (w & 0x8080808080808080ull) == 0)) {
             i += 8;
             continue;
         }
@@ -203,10 +219,14 @@ TextEncoding DetectEncoding(std::string_view bytes, bool bareUtf8) noexcept {
 
 std::string_view EncodingMark(TextEncoding e) noexcept {
     switch (e) {
-    case TextEncoding::Utf16Le: return "\xFF\xFE";
-    case TextEncoding::Utf16Be: return "\xFE\xFF";
-    case TextEncoding::Utf8Mark: return "\xEF\xBB\xBF";
-    default: return "";
+    case TextEncoding::Utf16Le:
+        return "\xFF\xFE";
+    case TextEncoding::Utf16Be:
+        return "\xFE\xFF";
+    case TextEncoding::Utf8Mark:
+        return "\xEF\xBB\xBF";
+    default:
+        return "";
     }
 }
 
@@ -231,7 +251,8 @@ bool EscapeAt(std::string_view text, std::size_t i, std::uint32_t& value) noexce
 namespace {
 
 // The text of a file's bytes (without mark and odd last byte) in `e`.
-template <class Out> void DecodeInto(std::string_view bytes, TextEncoding e, const Tables* t, Out& out) {
+template <class Out>
+void DecodeInto(std::string_view bytes, TextEncoding e, const Tables* t, Out& out) {
     if (IsUtf16(e)) {
         const bool be = e == TextEncoding::Utf16Be;
         auto unit = [&](std::size_t i) -> std::uint32_t {

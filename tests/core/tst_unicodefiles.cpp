@@ -111,11 +111,13 @@ void TestUnicodeFiles::readsAsCp932Twin_data() {
     for (const QString& text : {Profile, Passwords}) {
         const char* kind = text == Profile ? "profile" : "password file";
         const bool pw = text == Passwords;
-        QTest::addRow("%s, code page 932", kind) << Qb(FileIn(text, TextEncoding::Cp932)) << pw << true;
+        QTest::addRow("%s, code page 932", kind)
+            << Qb(FileIn(text, TextEncoding::Cp932)) << pw << true;
         for (const Encoding& e : UnicodeEncodings)
             QTest::addRow("%s, %s", kind, e.name) << Qb(FileIn(text, e.e)) << pw << true;
         // Only the password file, typed by hand, is taken as UTF-8 without a mark.
-        QTest::addRow("%s, UTF-8 without mark", kind) << Qb(FileIn(text, TextEncoding::Utf8)) << pw << pw;
+        QTest::addRow("%s, UTF-8 without mark", kind)
+            << Qb(FileIn(text, TextEncoding::Utf8)) << pw << pw;
     }
     // Valid UTF-8 in its ASCII part only: code page 932.
     QTest::newRow("password file, code page 932 with ASCII lines")
@@ -132,7 +134,8 @@ void TestUnicodeFiles::readsAsCp932Twin() {
     const TIniFile ini(path, passwordFile ? BareUtf8::Utf8 : BareUtf8::Cp932);
     std::vector<std::string> sections;
     ini.ReadSections(sections);
-    const std::string ja = Cp932(QStringLiteral("全角")), bank = Cp932(QStringLiteral("みずか銀行"));
+    const std::string ja = Cp932(QStringLiteral("全角")),
+                      bank = Cp932(QStringLiteral("みずか銀行"));
     if (!decoded) { // the UTF-8 bytes as they are, as before
         std::vector<std::string> raw;
         TIniSnapshot(Bytes(file)).ReadSections(raw);
@@ -144,7 +147,8 @@ void TestUnicodeFiles::readsAsCp932Twin() {
         QCOMPARE(Shown(sections), (QStringList{"全角", "連絡"}));
         QCOMPARE(ini.ReadString(ja, "postn", "-"), std::string("123-4567"));
         QCOMPARE(ini.ReadString(ja, "Seinm", "-"), Cp932(QStringLiteral("山田")));
-        QCOMPARE(ini.ReadString(Cp932(QStringLiteral("連絡")), "Telpo", "-"), std::string("03-1234"));
+        QCOMPARE(ini.ReadString(Cp932(QStringLiteral("連絡")), "Telpo", "-"),
+                 std::string("03-1234"));
         QCOMPARE(ini.ReadString(Cp932(QStringLiteral("連絡")), "Pfile", "-"), std::string());
         QCOMPARE(ini.ReadString(ja, "Missing", "-"), std::string("-"));
         return;
@@ -184,18 +188,22 @@ void TestUnicodeFiles::savesOnlyTheChangedLine_data() {
          "id=é😀\r\ncopy=é😀\r\n"},
         {"unchanged value: file untouched", "全角", "Postn", "123-4567", "", ""},
     };
-    const std::pair<const char*, TextEncoding> all[] = {
-        {"code page 932", TextEncoding::Cp932}, {"UTF-16 LE", TextEncoding::Utf16Le},
-        {"UTF-16 BE", TextEncoding::Utf16Be}, {"UTF-8 mark", TextEncoding::Utf8Mark}};
+    const std::pair<const char*, TextEncoding> all[] = {{"code page 932", TextEncoding::Cp932},
+                                                        {"UTF-16 LE", TextEncoding::Utf16Le},
+                                                        {"UTF-16 BE", TextEncoding::Utf16Be},
+                                                        {"UTF-8 mark", TextEncoding::Utf8Mark}};
     for (const auto& [name, e] : all) {
         for (const Op& op : ops) {
             if (e == TextEncoding::Cp932 && op.value == "*") continue;
             const QString before = e == TextEncoding::Cp932 ? Profile : base;
             QString after = before;
-            if (!op.from.isEmpty()) after.replace(op.from, op.to);
-            else after += op.to;
+            if (!op.from.isEmpty())
+                after.replace(op.from, op.to);
+            else
+                after += op.to;
             QTest::addRow("%s: %s", name, op.name)
-                << e << before << Qb(Utf8ToText(op.section.toStdString())) << op.key.toUtf8() << op.value << after;
+                << e << before << Qb(Utf8ToText(op.section.toStdString())) << op.key.toUtf8()
+                << op.value << after;
         }
     }
 }
@@ -210,8 +218,8 @@ void TestUnicodeFiles::savesOnlyTheChangedLine() {
     QTemporaryDir dir;
     const std::string path = coretest::DirPath(dir) + "p.ini";
     WriteFile(path, FileIn(before, encoding));
-    const std::string bytes = value == "*" ? TIniFile(path).ReadString(Utf8ToText("café"), "id", "")
-                                           : Cp932(value);
+    const std::string bytes =
+        value == "*" ? TIniFile(path).ReadString(Utf8ToText("café"), "id", "") : Cp932(value);
     TIniFile(path).WriteString(Bytes(section), Bytes(key), bytes);
     QCOMPARE(Qb(ReadFile(path)), Qb(FileIn(after, encoding)));
     QCOMPARE(TIniFile(path).ReadString(Bytes(section), Bytes(key), "-"), bytes);
@@ -233,15 +241,19 @@ void TestUnicodeFiles::brokenFiles_data() {
             b += be ? lo : hi;
             return b;
         };
-        QTest::addRow("%s: odd length", e.name) << e.e << QByteArray() << QByteArray("\x41", 1) << "x";
-        QTest::addRow("%s: lone high surrogate", e.name) << e.e << unit(0xD83D) << QByteArray() << "x\uFFFD";
-        QTest::addRow("%s: lone low surrogate", e.name) << e.e << unit(0xDE00) << QByteArray() << "x\uFFFD";
+        QTest::addRow("%s: odd length", e.name)
+            << e.e << QByteArray() << QByteArray("\x41", 1) << "x";
+        QTest::addRow("%s: lone high surrogate", e.name)
+            << e.e << unit(0xD83D) << QByteArray() << "x\uFFFD";
+        QTest::addRow("%s: lone low surrogate", e.name)
+            << e.e << unit(0xDE00) << QByteArray() << "x\uFFFD";
         QTest::addRow("%s: high surrogate, then odd byte", e.name)
             << e.e << QByteArray() << unit(0xD83D) + QByteArray(1, '\0') << "x";
     }
     // UTF-8 with a mark whose text is not all valid UTF-8.
-    QTest::newRow("UTF-8 mark: invalid bytes") << TextEncoding::Utf8Mark << QByteArray("\xE3\x81\xFF")
-                                               << QByteArray("\xC3") << "x\uFFFD\uFFFD\uFFFD";
+    QTest::newRow("UTF-8 mark: invalid bytes")
+        << TextEncoding::Utf8Mark << QByteArray("\xE3\x81\xFF") << QByteArray("\xC3")
+        << "x\uFFFD\uFFFD\uFFFD";
 }
 
 void TestUnicodeFiles::brokenFiles() {
@@ -250,7 +262,8 @@ void TestUnicodeFiles::brokenFiles() {
     QFETCH(QByteArray, tail);
     QFETCH(QString, shownA);
     const std::string head = FileIn("[s]\r\na=x", encoding);
-    const std::string rest = FileIn("\r\nb=old\r\n[t]\r\nc=1", encoding).substr(EncodingMark(encoding).size());
+    const std::string rest =
+        FileIn("\r\nb=old\r\n[t]\r\nc=1", encoding).substr(EncodingMark(encoding).size());
     const std::string file = head + Bytes(inject) + rest + Bytes(tail);
     QTemporaryDir dir;
     const std::string path = coretest::DirPath(dir) + "b.ini";
@@ -279,9 +292,11 @@ void TestUnicodeFiles::refusesWhatTheFileCannotHold_data() {
     AppendEscape(surrogate, 0xD800);
     AppendEscape(raw, RawByteEscape + 0xE3);
     for (const Encoding& e : UnicodeEncodings) {
-        QTest::addRow("%s: bytes that are no character", e.name) << e.e << QByteArray("a\x80") << true;
+        QTest::addRow("%s: bytes that are no character", e.name)
+            << e.e << QByteArray("a\x80") << true;
         QTest::addRow("%s: lead byte at the end", e.name) << e.e << QByteArray("a\x82") << true;
-        QTest::addRow("%s: unassigned double-byte code", e.name) << e.e << QByteArray("\x85\x40") << true;
+        QTest::addRow("%s: unassigned double-byte code", e.name)
+            << e.e << QByteArray("\x85\x40") << true;
         QTest::addRow("%s: code page 932 text", e.name) << e.e << Qb(Cp932("ｶﾀｶﾅと漢字")) << false;
     }
     QTest::newRow("UTF-8: a lone surrogate") << TextEncoding::Utf8Mark << Qb(surrogate) << true;
@@ -289,14 +304,14 @@ void TestUnicodeFiles::refusesWhatTheFileCannotHold_data() {
     QTest::newRow("UTF-16: a lone surrogate") << TextEncoding::Utf16Le << Qb(surrogate) << false;
     QTest::newRow("UTF-8: a raw byte") << TextEncoding::Utf8Mark << Qb(raw) << false;
     // Raw bytes that would read back as a character are refused too.
-    QTest::newRow("UTF-8: raw bytes that form a character")
-        << TextEncoding::Utf8Mark << Qb([] {
-               std::string s;
-               for (unsigned b : {0xE3u, 0x81u, 0x82u})
-                   AppendEscape(s, RawByteEscape + b);
-               return s;
-           }()) << true;
-    QTest::newRow("code page 932: stored as given") << TextEncoding::Cp932 << QByteArray("\x85\x40\x80") << false;
+    QTest::newRow("UTF-8: raw bytes that form a character") << TextEncoding::Utf8Mark << Qb([] {
+        std::string s;
+        for (unsigned b : {0xE3u, 0x81u, 0x82u})
+            AppendEscape(s, RawByteEscape + b);
+        return s;
+    }()) << true;
+    QTest::newRow("code page 932: stored as given")
+        << TextEncoding::Cp932 << QByteArray("\x85\x40\x80") << false;
 }
 
 void TestUnicodeFiles::refusesWhatTheFileCannotHold() {
@@ -330,12 +345,15 @@ void TestUnicodeFiles::foreignNamesListedAndFound() {
     QFETCH(TextEncoding, encoding);
     QTemporaryDir dir;
     const std::string path = coretest::DirPath(dir) + "password.dat";
-    WriteFile(path, FileIn(Foreign + "[caf]\r\nid=plain\r\n[¥]\r\nid=yen\r\n[〜]\r\nid=wave\r\n", encoding));
+    WriteFile(path, FileIn(Foreign + "[caf]\r\nid=plain\r\n[¥]\r\nid=yen\r\n[〜]\r\nid=wave\r\n",
+                           encoding));
     passFile pf(path, "/");
     std::vector<std::string> sites;
     QVERIFY(pf.readSites(sites));
     QCOMPARE(Shown(sites), (QStringList{"café", "caf", "¥", "〜"}));
-    auto find = [&](const QString& text) { return Shown(pf.findSite(Utf8ToText(text.toStdString()))); };
+    auto find = [&](const QString& text) {
+        return Shown(pf.findSite(Utf8ToText(text.toStdString())));
+    };
     QCOMPARE(find("https://café.example/"), QStringLiteral("café"));
     QCOMPARE(find("https://cafe.example/"), QStringLiteral("caf"));
     // ¥ and the wave dash have no exact code-page-932 form: "\" and "～" do not find them.
@@ -355,8 +373,8 @@ void TestUnicodeFiles::pathWithForeignCharacterFindsItsFile() {
     WriteFile(coretest::DirPath(dir) + "p.ini",
               FileIn(QString::fromStdString("[連絡]\r\nPfile=" + folder + "/pw.dat\r\n"),
                      TextEncoding::Utf16Le));
-    const std::string path =
-        TIniFile(coretest::DirPath(dir) + "p.ini").ReadString(Cp932(QStringLiteral("連絡")), "Pfile", "");
+    const std::string path = TIniFile(coretest::DirPath(dir) + "p.ini")
+                                 .ReadString(Cp932(QStringLiteral("連絡")), "Pfile", "");
     passFile pf(path, "/");
     QVERIFY(pf.IsOpen());
     QCOMPARE(pf.readId("s"), std::string("found"));
@@ -365,7 +383,8 @@ void TestUnicodeFiles::pathWithForeignCharacterFindsItsFile() {
 void TestUnicodeFiles::escapesKeepBoundaries() {
     // The digits of an escape are second bytes, so a name never matches at one, whatever
     // its value ("]", "A", "\\" among them), and a section name holding one stays whole.
-    for (std::uint32_t v : {29u, 29u * 188, 0x41u, 0xE9u, 0x1F600u, 0xD800u, RawByteEscape + 0x5C}) {
+    for (std::uint32_t v :
+         {29u, 29u * 188, 0x41u, 0xE9u, 0x1F600u, 0xD800u, RawByteEscape + 0x5C}) {
         std::string e;
         AppendEscape(e, v);
         QCOMPARE(e.size(), EscapeSize);
@@ -390,7 +409,8 @@ void TestUnicodeFiles::anyBytesDecodeAndEncodeBack_data() {
         return b;
     }();
     QTest::newRow("odd length") << QByteArray("\x00", 1);
-    QTest::newRow("surrogates everywhere") << QByteArray("\x00\xD8\x00\xDC\x00\xDC\x00\xD8\xFF\xDB", 10);
+    QTest::newRow("surrogates everywhere")
+        << QByteArray("\x00\xD8\x00\xDC\x00\xDC\x00\xD8\xFF\xDB", 10);
 }
 
 void TestUnicodeFiles::anyBytesDecodeAndEncodeBack() {
