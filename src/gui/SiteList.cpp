@@ -99,9 +99,15 @@ QStringList Decode(const std::string& joined, std::size_t count) {
         std::size_t from = 0;
         for (std::size_t end; (end = joined.find('\n', from)) != std::string::npos;
              from = end + 1) {
-            if (units.size() < end - from) units.resize(end - from);
-            const std::size_t n =
-                table->Decode(std::string_view(joined).substr(from, end - from), units.data());
+            const std::string_view name = std::string_view(joined).substr(from, end - from);
+            // A character that only a Unicode file holds is an escape longer than a pair
+            // (UnicodeText.h); such a name takes the general decoder.
+            if (name.find('\x85') != std::string_view::npos) {
+                items << FromCp932(name);
+                continue;
+            }
+            if (units.size() < name.size()) units.resize(name.size());
+            const std::size_t n = table->Decode(name, units.data());
             items << QString(reinterpret_cast<const QChar*>(units.data()),
                              static_cast<qsizetype>(n));
         }

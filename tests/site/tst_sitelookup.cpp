@@ -389,25 +389,35 @@ private slots:
     // that code page 932 lacks.
     void unicodePasswordFile_data() {
         QTest::addColumn<QByteArray>("file");
-        const QString text = QStringLiteral("[みずか銀行]\r\nid=taro\r\n[café]\r\nid=é😀\r\n"
-                                            "pd=pä\r\nother=https://café.example/ü\r\n");
-        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
-        for (QChar c : text) {
-            le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
-            be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
-        }
-        QTest::newRow("UTF-16 LE") << le;
-        QTest::newRow("UTF-16 BE") << be;
-        QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + text.toUtf8();
-        QTest::newRow("UTF-8 without mark") << text.toUtf8();
+        QTest::addColumn<int>("more"); // sections after the two, for a long site list
+        const auto rows = [](const char* name, int more) {
+            QString text = QStringLiteral("[みずか銀行]\r\nid=taro\r\n[café]\r\nid=é😀\r\n"
+                                          "pd=pä\r\nother=https://café.example/ü\r\n");
+            for (int i = 0; i < more; ++i)
+                text += QStringLiteral("[site-%1-ソフト-é]\r\n").arg(i, 6, 10, QLatin1Char('0'));
+            QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+            for (QChar c : text) {
+                le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
+                be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+            }
+            QTest::addRow("UTF-16 LE%s", name) << le << more;
+            QTest::addRow("UTF-16 BE%s", name) << be << more;
+            QTest::addRow("UTF-8 with mark%s", name) << "\xEF\xBB\xBF" + text.toUtf8() << more;
+            QTest::addRow("UTF-8 without mark%s", name) << text.toUtf8() << more;
+        };
+        rows("", 0);
+        rows(", 4000 more sites", 4000);
     }
 
     void unicodePasswordFile() {
         QFETCH(QByteArray, file);
+        QFETCH(int, more);
         start(file);
-        QCOMPARE(form1_->ComboBox->count(), 2);
+        QCOMPARE(form1_->ComboBox->count(), 2 + more);
         QCOMPARE(form1_->ComboBox->itemText(0), QStringLiteral("みずか銀行"));
         QCOMPARE(form1_->ComboBox->itemText(1), QStringLiteral("café"));
+        if (more > 0)
+            QCOMPARE(form1_->ComboBox->itemText(1 + more), QStringLiteral("site-003999-ソフト-é"));
         lookup(QStringLiteral("https://café.example/login"));
         QVERIFY(boxes_.isEmpty());
         QCOMPARE(form1_->id->Caption(), QStringLiteral("é😀(&I)"));
