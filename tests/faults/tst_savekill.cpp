@@ -151,11 +151,20 @@ private slots:
         SaveProfile(path, a);
         const int saveUs = static_cast<int>(timer.nsecsElapsed() / 2000);
         std::mt19937 rng(20261220);
-        std::uniform_int_distribution<int> delayUs(0, std::max(5000, saveUs * 3 / 2));
+        int windowUs = std::max(5000, saveUs * 3 / 2);
         int keptOld = 0, gotNew = 0;
         bool aNow = true;
-        constexpr int runs = 250;
-        for (int run = 0; run < runs; ++run) {
+        // At least 250 kills; on a loaded machine a save can take far longer than measured
+        // here, so while one outcome has not been seen the window grows (or shrinks) every
+        // 50 kills, until both have been seen or 2000 kills were made.
+        int runs = 0;
+        for (int run = 0; run < 2000 && (run < 250 || keptOld == 0 || gotNew == 0); ++run) {
+            if (run > 0 && run % 50 == 0) {
+                if (gotNew == 0) windowUs *= 2;
+                else if (keptOld == 0) windowUs = std::max(1, windowUs / 2);
+            }
+            ++runs;
+            std::uniform_int_distribution<int> delayUs(0, windowUs);
             const Values& next = aNow ? b : a;
             int ready[2];
             QVERIFY(::pipe(ready) == 0);
