@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "AnsiStrings.h"
 #include "FileBytes.h"
@@ -36,51 +37,33 @@ std::string ReadStringFrom(std::string_view text, std::string_view section, std:
 }
 
 // Lists the names of all section lines, the first of names equal under SameTextAscii
-// only. The names are gathered first and de-duplicated in a second pass over an open
-// addressing table sized once, prefetching slots ahead so that a file of many sections
-// does not wait on a cache miss per name.
+// only. Each name is checked, as it is found, against an open addressing table of the
+// names kept so far, so that only the list itself and the table (a fifth of it free)
+// are held beside the file's bytes; the list is reserved from a count of the "[" bytes,
+// which bounds it.
 void ReadSectionsFrom(std::string_view text, std::vector<std::string>& sections) {
     sections.clear();
-    struct Entry {
-        std::string_view name;
-        std::uint32_t hash;
-    };
-    std::vector<Entry> all;
-    ForEachSection(text, [&](std::string_view name, std::size_t) {
-        all.push_back({name, static_cast<std::uint32_t>(FoldedHash(name))});
-        return true;
-    });
-    if (all.empty()) return;
+    std::size_t brackets = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '[', end - p))) != nullptr; ++p)
+        ++brackets;
+    if (brackets == 0) return;
+    sections.reserve(brackets);
 
     constexpr std::uint32_t Empty = 0xFFFFFFFF;
     std::size_t size = 16;
-    while (size < all.size() * 2)
+    while (size * 4 < brackets * 5)
         size *= 2;
     const std::size_t mask = size - 1;
-    std::vector<std::uint32_t> slots(size, Empty); // index into `all`
-    std::vector<bool> unique(all.size(), false);
-    std::size_t uniqueCount = 0;
-    constexpr std::size_t Ahead = 16;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i + Ahead < all.size()) __builtin_prefetch(&slots[all[i + Ahead].hash & mask], 1);
-        const Entry& e = all[i];
-        std::size_t s = e.hash & mask;
-        bool seen = false;
-        for (; slots[s] != Empty; s = (s + 1) & mask) {
-            const Entry& o = all[slots[s]];
-            if (o.hash == e.hash && SameTextAscii(o.name, e.name)) {
-                seen = true;
-                break;
-            }
-        }
-        if (seen) continue;
-        slots[s] = static_cast<std::uint32_t>(i);
-        unique[i] = true;
-        ++uniqueCount;
-    }
-    sections.reserve(uniqueCount);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (unique[i]) sections.emplace_back(all[i].name);
+    std::vector<std::uint32_t> slots(size, Empty); // index into `sections`
+    ForEachSection(text, [&](std::string_view name, std::size_t) {
+        std::size_t s = FoldedHash(name) & mask;
+        for (; slots[s] != Empty; s = (s + 1) & mask)
+            if (SameTextAscii(sections[slots[s]], name)) return true; // lengths first
+        slots[s] = static_cast<std::uint32_t>(sections.size());
+        sections.emplace_back(name);
+        return true;
+    });
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "SiteList.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QListView>
-#include <QStringListModel>
+#include <QAbstractListModel>
 
 #include "GuiText.h"
 
@@ -85,63 +87,94 @@ private:
     bool ok_ = false;
 };
 
-// Below this size one pass of the general decoder is cheaper than filling the table.
-constexpr std::size_t TableFrom = 64 * 1024;
+// The list's model: the names' bytes, decoded only when a row is asked for (the rows the
+// drop-down shows, the one picked), so that a long list costs neither start-up time nor
+// one string per name.
+class SiteModel : public QAbstractListModel {
+public:
+    SiteModel(std::string bytes, std::vector<std::size_t> starts, QObject* parent)
+        : QAbstractListModel(parent), bytes_(std::move(bytes)), starts_(std::move(starts)) {}
 
-// All names decoded at once: a section name never holds a line feed and no character
-// of the code page ends in one, so the joined text splits back into the names exactly.
-// Should the split ever disagree, each name is decoded on its own.
-QStringList Decode(const std::string& joined, std::size_t count) {
-    QStringList items;
-    if (const PairTable* table = joined.size() >= TableFrom ? PairTable::Get() : nullptr) {
-        items.reserve(static_cast<qsizetype>(count));
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return QVariant();
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
+        return FromCp932(Bytes(index.row()));
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+                               : Qt::NoItemFlags;
+    }
+
+    // The combo box looks for its text among the items whenever its edit loses the focus;
+    // that search decodes through the table and skips names whose length rules them out.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override {
+        const PairTable* table = PairTable::Get();
+        if (!table || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+            (flags != (Qt::MatchFixedString | Qt::MatchCaseSensitive) &&
+             flags != (Qt::MatchExactly | Qt::MatchCaseSensitive)) ||
+            start.row() < 0 ||
+            value.userType() != QMetaType::QString)
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        const QString wanted = value.toString();
+        const auto size = static_cast<std::size_t>(wanted.size());
+        QModelIndexList found;
         std::vector<char16_t> units;
-        std::size_t from = 0;
-        for (std::size_t end; (end = joined.find('\n', from)) != std::string::npos;
-             from = end + 1) {
-            const std::string_view name = std::string_view(joined).substr(from, end - from);
+        for (int row = start.row(); row < rowCount() && (hits < 0 || found.size() < hits); ++row) {
+            const std::string_view name = Bytes(row);
+            // Every byte or pair of bytes decodes to one unit.
+            if (size > name.size() || size < (name.size() + 1) / 2) continue;
             // A character that only a Unicode file holds is an escape longer than a pair
             // (UnicodeText.h); such a name takes the general decoder.
             if (name.find('\x85') != std::string_view::npos) {
-                items << FromCp932(name);
+                if (FromCp932(name) == wanted) found << index(row);
                 continue;
             }
-            if (units.size() < name.size()) units.resize(name.size());
+            units.resize(name.size());
             const std::size_t n = table->Decode(name, units.data());
-            items << QString(reinterpret_cast<const QChar*>(units.data()),
-                             static_cast<qsizetype>(n));
+            if (n == size && std::equal(units.begin(), units.begin() + n, wanted.utf16()))
+                found << index(row);
         }
-        return items;
+        return found;
     }
-    items = FromCp932(joined).split(QLatin1Char('\n'));
-    if (!items.isEmpty()) items.removeLast(); // after the last line feed
-    if (static_cast<std::size_t>(items.size()) == count) return items;
-    items.clear();
-    std::size_t from = 0;
-    for (std::size_t end; (end = joined.find('\n', from)) != std::string::npos; from = end + 1)
-        items << FromCp932(std::string_view(joined).substr(from, end - from));
-    return items;
-}
+
+    std::string_view Bytes(int row) const {
+        const std::size_t from = starts_[static_cast<std::size_t>(row)];
+        const std::size_t end = static_cast<std::size_t>(row) + 1 < starts_.size()
+                                    ? starts_[static_cast<std::size_t>(row) + 1] - 1
+                                    : bytes_.size() - 1;
+        return std::string_view(bytes_).substr(from, end - from);
+    }
+
+private:
+    std::string bytes_;               // every name followed by a line feed
+    std::vector<std::size_t> starts_; // offset of each name in bytes_
+};
 
 } // namespace
 
 void TSiteList::Fill(QComboBox* combo, const std::vector<std::string>& names) {
-    bytes_.clear();
-    starts_.clear();
+    std::string bytes;
+    std::vector<std::size_t> starts;
     std::size_t size = 0;
     for (const std::string& name : names)
         size += name.size() + 1;
-    bytes_.reserve(size);
-    starts_.reserve(names.size());
+    bytes.reserve(size);
+    starts.reserve(names.size());
     for (const std::string& name : names) {
-        starts_.push_back(bytes_.size());
-        bytes_ += name;
-        bytes_ += '\n';
+        starts.push_back(bytes.size());
+        bytes += name;
+        bytes += '\n';
     }
-    // A plain string list model holds many names in far less memory than the combo's own
-    // item model, and the list lays its items out in batches, so a long list opens at once.
-    auto* model = new QStringListModel(Decode(bytes_, names.size()), combo);
+    auto* model = new SiteModel(std::move(bytes), std::move(starts), combo);
+    model_ = model;
     combo->setModel(model); // the combo deletes the model it had made itself
+    // The list lays its items out in batches, so a long list opens at once.
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setLayoutMode(QListView::Batched);
     // Setting the model selects its first item; the site text starts empty.
@@ -150,12 +183,12 @@ void TSiteList::Fill(QComboBox* combo, const std::vector<std::string>& names) {
 }
 
 std::string TSiteList::SearchText(const QComboBox* combo, std::string typed) const {
+    const auto* model = static_cast<const SiteModel*>(model_.data());
     const int index = combo->currentIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= starts_.size()) return typed;
+    if (!model || combo->model() != model || index < 0 || index >= model->rowCount())
+        return typed;
     if (combo->currentText() != combo->itemText(index)) return typed;
-    const std::size_t from = starts_[static_cast<std::size_t>(index)];
-    const std::size_t end = bytes_.find('\n', from);
-    return bytes_.substr(from, end - from);
+    return std::string(model->Bytes(index));
 }
 
 } // namespace mizuka

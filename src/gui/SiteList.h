@@ -1,12 +1,13 @@
 #pragma once
-// The site list of the combo box: the names as the list shows them, filled in one pass,
-// and each name's own bytes beside them, so that a name picked from the list is looked
-// up as the file has it even when it does not survive a trip through Unicode.
+// The site list of the combo box: a model over the names' own bytes, which shows each
+// name decoded, so that a name picked from the list is looked up as the file has it even
+// when it does not survive a trip through Unicode.
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include <QAbstractItemModel>
+#include <QPointer>
 
 class QComboBox;
 
@@ -22,8 +23,7 @@ public:
     std::string SearchText(const QComboBox* combo, std::string typed) const;
 
 private:
-    std::string bytes_;                 // every name followed by a line feed
-    std::vector<std::size_t> starts_; // offset of each name in bytes_
+    QPointer<QAbstractItemModel> model_; // owned by the combo box
 };
 
 } // namespace mizuka

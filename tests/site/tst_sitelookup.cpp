@@ -311,10 +311,21 @@ private slots:
         QVERIFY(passFile(passPath().toStdString(), "/").readSites(names));
         QVERIFY(names.size() > 8);
         QCOMPARE(form1_->ComboBox->count(), int(names.size()));
-        for (int i = 0; i < form1_->ComboBox->count(); ++i)
-            QCOMPARE(form1_->ComboBox->itemText(i),
-                     QString::fromStdString(Cp932ToUtf8(names[std::size_t(i)])));
+        QStringList texts;
+        for (int i = 0; i < form1_->ComboBox->count(); ++i) {
+            texts << form1_->ComboBox->itemText(i);
+            QCOMPARE(texts.back(), QString::fromStdString(Cp932ToUtf8(names[std::size_t(i)])));
+        }
         QCOMPARE(form1_->ComboBox->currentText(), QString());
+        // The combo box's own search for its text (run when its edit loses the focus)
+        // finds the first item that shows it, also where two names show the same text.
+        const Qt::MatchFlags asOnFocusOut = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+        for (int i = 0; i < texts.size(); i += 1 + texts.size() / 64) {
+            QCOMPARE(form1_->ComboBox->findText(texts[i], asOnFocusOut), int(texts.indexOf(texts[i])));
+            QCOMPARE(form1_->ComboBox->findText(texts[i]), int(texts.indexOf(texts[i])));
+        }
+        QCOMPARE(form1_->ComboBox->findText(QStringLiteral("s"), asOnFocusOut), -1);
+        QCOMPARE(form1_->ComboBox->findText(QString(), asOnFocusOut), -1);
     }
 
     void idAndPasswordAcrossLookups() {
