@@ -127,14 +127,14 @@ public:
         std::vector<char16_t> units;
         for (int row = start.row(); row < rowCount() && (hits < 0 || found.size() < hits); ++row) {
             const std::string_view name = Bytes(row);
-            // Every byte or pair of bytes decodes to one unit.
-            if (size > name.size() || size < (name.size() + 1) / 2) continue;
             // A character that only a Unicode file holds is an escape longer than a pair
             // (UnicodeText.h); such a name takes the general decoder.
             if (name.find('\x85') != std::string_view::npos) {
                 if (FromCp932(name) == wanted) found << index(row);
                 continue;
             }
+            // Otherwise every byte or pair of bytes decodes to one unit.
+            if (size > name.size() || size < (name.size() + 1) / 2) continue;
             units.resize(name.size());
             const std::size_t n = table->Decode(name, units.data());
             if (n == size && std::equal(units.begin(), units.begin() + n, wanted.utf16()))

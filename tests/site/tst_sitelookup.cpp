@@ -429,6 +429,12 @@ private slots:
         QCOMPARE(form1_->ComboBox->itemText(1), QStringLiteral("café"));
         if (more > 0)
             QCOMPARE(form1_->ComboBox->itemText(1 + more), QStringLiteral("site-003999-ソフト-é"));
+        // The combo box's own search for its text, as when its edit loses the focus.
+        const Qt::MatchFlags asOnFocusOut = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+        QCOMPARE(form1_->ComboBox->findText(QStringLiteral("café"), asOnFocusOut), 1);
+        if (more > 0)
+            QCOMPARE(form1_->ComboBox->findText(QStringLiteral("site-003999-ソフト-é"), asOnFocusOut),
+                     1 + more);
         lookup(QStringLiteral("https://café.example/login"));
         QVERIFY(boxes_.isEmpty());
         QCOMPARE(form1_->id->Caption(), QStringLiteral("é😀(&I)"));
