@@ -236,6 +236,15 @@ def first_start(s):
     check(s.files() == ["mizuka"], f"files after the first run: {s.files()}")
 
 
+def copy_button(s):
+    """A profile with only a telephone number: a mouse click on "電話(&T)" puts it on the
+    clipboard."""
+    cp932_file(s.path("mizuka.INI"), "[連絡]\r\nTelpo=03-1234-5678\r\n")
+    main = start(s)
+    copy(s, main, "電話(T)", "03-1234-5678")
+    close_main(s, main)
+
+
 def type_save_restart_copy(s):
     """Types the data into the settings window, saves with Alt+S, restarts and copies
     every group in every script."""
@@ -535,7 +544,7 @@ def scaled_twice(s):
 scaled_twice.screen = "1920x1080"  # room for the doubled bar at its doubled place
 
 
-JOURNEYS = {f.__name__: f for f in [first_start, type_save_restart_copy, windows_files,
+JOURNEYS = {f.__name__: f for f in [first_start, copy_button, type_save_restart_copy, windows_files,
                                     lookup_and_copy, open_site, failing_save,
                                     close_with_settings_open, copy_in_form, scaled_twice,
                                     installed_copy]}
