@@ -3,25 +3,15 @@
 // (/dev/shm) when available so an iteration stays cheap.
 
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
-#include <vector>
+
+#include "TestFiles.h"
 
 namespace fuzzfiles {
 
-inline std::vector<std::string> List(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
+using testsupport::List;
 
 inline const std::string& ScratchDir() {
     static const std::string dir = [] {
@@ -42,27 +32,13 @@ inline const std::string& ScratchDir() {
     return dir;
 }
 
+// A file the target needs: a run that cannot make it stops, as it would test nothing.
 inline void Put(const std::string& path, std::string_view bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) std::abort();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
+    if (!testsupport::WriteFile(path, bytes)) std::abort();
 }
 
 inline std::string Get(const std::string& path) {
-    std::string out;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(n));
-    close(fd);
-    return out;
+    return testsupport::ReadFile(path);
 }
 
 } // namespace fuzzfiles

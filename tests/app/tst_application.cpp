@@ -18,17 +18,13 @@
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "Profile.h"
+#include "Windows.h"
 
 using namespace mizuka;
 
 namespace {
 
-std::string Cp932(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return Utf8ToCp932(std::string_view(utf8.constData(), utf8.size())).bytes;
-}
-
-QString Utf8(const std::string& cp932) { return QString::fromStdString(Cp932ToUtf8(cp932)); }
+using testsupport::Cp932;
 
 // Reads the next modal message box once it is up, then presses its OK button.
 struct BoxReader {
@@ -180,13 +176,11 @@ private slots:
     // No profile and no password file: every edit shows its default, the site list is
     // empty, and neither starting nor ending creates a file.
     void firstStartReadsDefaultsAndWritesNothing() {
-        QTemporaryDir dir;
-        app_.SetExeNameForTesting(dir.filePath(QStringLiteral("mizuka")).toStdString());
+        testsupport::Windows windows;
+        windows.Start();
         {
-            TForm1 form1(&app_);
-            Form1 = &form1;
-            TForm2 form2(&app_);
-            Form2 = &form2;
+            TForm1& form1 = *windows.form1;
+            TForm2& form2 = *windows.form2;
             QCOMPARE(form1.InputMode(), 1);
             QCOMPARE(form1.ComboBox->count(), 0);
             QCOMPARE(form1.ComboBox->currentText(), QString());
@@ -195,27 +189,21 @@ private slots:
             for (int row = 0; row < ProfileRowCount; ++row) {
                 auto* edit = form2.findChild<QLineEdit*>(QString::fromLatin1(table[row].edit));
                 QVERIFY2(edit, table[row].edit);
-                QCOMPARE(edit->text(), Utf8(table[row].defaultValue));
+                QCOMPARE(edit->text(), testsupport::Unicode(table[row].defaultValue));
             }
             QCOMPARE(form2.zJyusho->text(), QStringLiteral("都道府県区／市町マンション"));
             QCOMPARE(form2.zFullnam->text(), QStringLiteral("姓名名前"));
             QCOMPARE(form2.cEmail->text(), QStringLiteral("E-mail1@E-mail2"));
             QCOMPARE(form2.cPfile->text(), QStringLiteral("Pfile"));
-            Form2 = nullptr;
-            Form1 = nullptr;
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        windows.Stop();
+        QCOMPARE(QDir(windows.dir.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
-        app_.SetExeNameForTesting({});
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication app;
-    Application = &app;
-    app.Initialize();
-    TestApplication test;
-    return QTest::qExec(&test, argc, argv);
-}
+// The real message box: these tests read it.
+MIZUKA_WINDOWS_TEST_MAIN(TestApplication, false)
 
 #include "tst_application.moc"

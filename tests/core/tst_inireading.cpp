@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 
 #include "AnsiStrings.h"
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "IniFile.h"
 #include "IniSyntax.h"
 #include <random>
 
 using namespace mizuka;
-using coretest::Bytes;
-using coretest::Qb;
+using testsupport::Bytes;
+using testsupport::Qb;
 
 namespace {
 const QByteArray Def = "<default>";
@@ -129,8 +129,8 @@ void TestIniReading::readString() {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
-    coretest::WriteFile(path, Bytes(file));
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
+    testsupport::WriteFile(path, Bytes(file));
     const TIniFile ini(path);
     QCOMPARE(Qb(ini.ReadString(Bytes(section), Bytes(key), Bytes(Def))), expected);
     // The in-memory reader agrees with the file reader.
@@ -178,8 +178,8 @@ void TestIniReading::readSections() {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, names);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
-    coretest::WriteFile(path, Bytes(file));
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
+    testsupport::WriteFile(path, Bytes(file));
     std::vector<std::string> list{"stale"};
     TIniFile(path).ReadSections(list);
     QByteArrayList got;
@@ -216,7 +216,7 @@ void TestIniReading::sectionScanAgreesWithLines() {
 
 void TestIniReading::notAFile() {
     QTemporaryDir dir;
-    const std::string d = coretest::DirPath(dir);
+    const std::string d = testsupport::DirPath(dir);
     QVERIFY(::mkfifo((d + "fifo").c_str(), 0600) == 0);
     // Neither a missing file, a folder nor a FIFO blocks or fails: each reads as missing.
     for (const std::string& path : {d + "missing.ini", d, d + "fifo", d + "missing/x.ini"}) {
@@ -229,22 +229,22 @@ void TestIniReading::notAFile() {
 }
 
 void TestIniReading::unreadableFile() {
-    if (coretest::IsRoot()) QSKIP("root reads files without read permission");
+    if (testsupport::IsRoot()) QSKIP("root reads files without read permission");
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
-    coretest::WriteFile(path, "[s]\nk=v\n");
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
+    testsupport::WriteFile(path, "[s]\nk=v\n");
     ::chmod(path.c_str(), 0);
     QCOMPARE(TIniFile(path).ReadString("s", "k", "def"), std::string("def"));
 }
 
 void TestIniReading::readsCurrentContent() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     const TIniFile ini(path);
     QCOMPARE(ini.ReadString("s", "k", "def"), std::string("def"));
-    coretest::WriteFile(path, "[s]\nk=1\n");
+    testsupport::WriteFile(path, "[s]\nk=1\n");
     QCOMPARE(ini.ReadString("s", "k", "def"), std::string("1"));
-    coretest::WriteFile(path, "[s]\nk=2\n");
+    testsupport::WriteFile(path, "[s]\nk=2\n");
     QCOMPARE(ini.ReadString("s", "k", "def"), std::string("2"));
 }
 

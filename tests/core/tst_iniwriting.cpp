@@ -6,21 +6,19 @@
 #include <sys/stat.h>
 
 #include "AtomicFile.h"
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "Exception.h"
 #include "IniFile.h"
 
 using namespace mizuka;
-using coretest::Bytes;
-using coretest::Qb;
-using coretest::ReadFile;
-using coretest::WriteFile;
+using testsupport::Bytes;
+using testsupport::Qb;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using testsupport::CannotWrite;
+using testsupport::ThrownMessage;
 
 namespace {
-
-// " に書き込めません"
-const std::string CannotWrite =
-    "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
 
 QStringList Entries(const QTemporaryDir& dir) {
     return QDir(dir.path())
@@ -33,8 +31,6 @@ struct stat Stat(const std::string& path) {
     return st;
 }
 
-// Runs `f` and returns the message of the Exception it throws; fails when none is thrown.
-using coretest::ThrownMessage;
 
 } // namespace
 
@@ -61,7 +57,7 @@ private slots:
 
 void TestIniWriting::creates() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "new.ini";
+    const std::string path = testsupport::DirPath(dir) + "new.ini";
     TIniFile(path).WriteString("s", "k", "v");
     QCOMPARE(Qb(ReadFile(path)), QByteArray("[s]\r\nk=v\r\n"));
     QCOMPARE(
@@ -132,7 +128,7 @@ void TestIniWriting::edits() {
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     if (!before.isEmpty()) WriteFile(path, Bytes(before));
     TIniFile ini(path);
     ini.WriteString(Bytes(section), Bytes(key), Bytes(value));
@@ -153,7 +149,7 @@ void TestIniWriting::roundTrip_data() {
 void TestIniWriting::roundTrip() {
     QFETCH(QByteArray, value);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     WriteFile(path, "[s]\r\nk = old\r\n");
     TIniFile ini(path);
     ini.WriteString("s", "k", Bytes(value));
@@ -164,7 +160,7 @@ void TestIniWriting::roundTrip() {
 
 void TestIniWriting::unchangedFileNotRewritten() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     const std::string bytes = "[s]\n  k =  \"v\"  \n; c\n";
     WriteFile(path, bytes);
     const ino_t inode = Stat(path).st_ino;
@@ -175,7 +171,7 @@ void TestIniWriting::unchangedFileNotRewritten() {
 
 void TestIniWriting::refusesLineBreaks() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     for (const char* value : {"a\rb", "a\nb", "x\r\ninjected=1"}) {
         const std::string msg =
             ThrownMessage([&] { TIniFile(path).WriteString("s", "Telpo", value); });
@@ -190,7 +186,7 @@ void TestIniWriting::refusesLineBreaks() {
 
 void TestIniWriting::readOnlyFile() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     const std::string bytes = "[s]\r\nk=1\r\n";
     WriteFile(path, bytes);
     ::chmod(path.c_str(), 0444);
@@ -211,12 +207,12 @@ void TestIniWriting::unwritableFolder_data() {
 void TestIniWriting::unwritableFolder() {
     QFETCH(QString, relative);
     QTemporaryDir dir;
-    const std::string d = coretest::DirPath(dir);
+    const std::string d = testsupport::DirPath(dir);
     WriteFile(d + "plain", "x");
     QVERIFY(QDir(dir.path()).mkdir("sub"));
     QVERIFY(QDir(dir.path()).mkdir("ro"));
     if (relative.startsWith("ro/")) {
-        if (coretest::IsRoot()) QSKIP("root writes into read-only folders");
+        if (testsupport::IsRoot()) QSKIP("root writes into read-only folders");
         ::chmod((d + "ro").c_str(), 0555);
     }
     const std::string path = d + relative.toStdString();
@@ -228,7 +224,7 @@ void TestIniWriting::unwritableFolder() {
 
 void TestIniWriting::keepsMode() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     WriteFile(path, "[s]\r\nk=1\r\n");
     ::chmod(path.c_str(), 0640);
     TIniFile(path).WriteString("s", "k", "2");
@@ -240,7 +236,7 @@ void TestIniWriting::keepsMode() {
 
 void TestIniWriting::followsSymlink() {
     QTemporaryDir dir;
-    const std::string d = coretest::DirPath(dir);
+    const std::string d = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("real"));
     WriteFile(d + "real/t.ini", "[s]\r\nk=1\r\n");
     QVERIFY(::symlink("real/t.ini", (d + "link.ini").c_str()) == 0);
@@ -268,14 +264,14 @@ void TestIniWriting::writeFaults_data() {
 void TestIniWriting::writeFaults() {
     QFETCH(QString, fault);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     const std::string bytes = "[s]\r\nk=1\r\n;keep\r\n";
     WriteFile(path, bytes);
     std::size_t left = 5;
     auto& hooks = AtomicFileHooks();
     if (fault == "enospc" || fault == "eio") {
         const int err = fault == "enospc" ? ENOSPC : EIO;
-        hooks.write = coretest::FailWritesAfter(left, err);
+        hooks.write = testsupport::FailWritesAfter(left, err);
     } else if (fault == "fsync") {
         hooks.fsync = [](int) {
             errno = EIO;
@@ -295,7 +291,7 @@ void TestIniWriting::writeFaults() {
 
 void TestIniWriting::batchIsAllOrNothing() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "t.ini";
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
     const std::string bytes = "[a]\r\nk=1\r\n";
     WriteFile(path, bytes);
 

@@ -5,14 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "Exception.h"
 #include "Profile.h"
 #include "ProfileLocation.h"
 
 using namespace mizuka;
-using coretest::ReadFile;
-using coretest::WriteFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -117,21 +117,21 @@ void TestLocation::locate() {
 // root a program there is a portable copy. Run also as an ordinary user.
 void TestLocation::realFolderTest() {
     QTemporaryDir dir;
-    const std::string x = coretest::DirPath(dir);
+    const std::string x = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("ro"));
     QVERIFY(::chmod((x + "ro").c_str(), 0555) == 0);
     const LocationInputs in = ProcessLocationInputs(x + "ro/mizuka");
     QVERIFY(in.canCreateIn(x));
     QVERIFY(!in.canCreateIn(x + "missing/"));
-    QCOMPARE(in.canCreateIn(x + "ro/"), coretest::IsRoot());
-    QCOMPARE(LocateProfile(in).installed, !coretest::IsRoot());
+    QCOMPARE(in.canCreateIn(x + "ro/"), testsupport::IsRoot());
+    QCOMPARE(LocateProfile(in).installed, !testsupport::IsRoot());
     ::chmod((x + "ro").c_str(), 0755);
 }
 
 void TestLocation::installedSaveMakesPrivateFolderAndFile() {
     const Umask loose(0);
     QTemporaryDir dir;
-    const std::string x = coretest::DirPath(dir);
+    const std::string x = testsupport::DirPath(dir);
     const ProfileLocation where{true, x + "cfg/deeper/mizuka/mizuka.INI",
                                 x + "cfg/deeper/mizuka/"};
     SaveProfile(where, SomeValues());
@@ -144,7 +144,7 @@ void TestLocation::installedSaveMakesPrivateFolderAndFile() {
 
 void TestLocation::installedSaveKeepsWhatExists() {
     QTemporaryDir dir;
-    const std::string x = coretest::DirPath(dir);
+    const std::string x = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("mizuka"));
     ::chmod((x + "mizuka").c_str(), 0750);
     const ProfileLocation where{true, x + "mizuka/mizuka.INI", x + "mizuka/"};
@@ -159,7 +159,7 @@ void TestLocation::installedSaveKeepsWhatExists() {
 void TestLocation::portableSaveKeepsTheUmaskRule() {
     const Umask usual(022);
     QTemporaryDir dir;
-    const std::string x = coretest::DirPath(dir);
+    const std::string x = testsupport::DirPath(dir);
     const ProfileLocation where{false, x + "mizuka.INI", x};
     SaveProfile(where, SomeValues());
     QCOMPARE(ModeOf(where.file), mode_t(0644));
@@ -167,7 +167,7 @@ void TestLocation::portableSaveKeepsTheUmaskRule() {
 
 void TestLocation::folderThatCannotBeMadeNamesTheProfile() {
     QTemporaryDir dir;
-    const std::string x = coretest::DirPath(dir);
+    const std::string x = testsupport::DirPath(dir);
     WriteFile(x + "cfg", "a file where the folder should be");
     const ProfileLocation where{true, x + "cfg/mizuka/mizuka.INI", x + "cfg/mizuka/"};
     try {
@@ -175,9 +175,7 @@ void TestLocation::folderThatCannotBeMadeNamesTheProfile() {
         QFAIL("nothing thrown");
     } catch (const Exception& e) {
         QCOMPARE(e.FilePath(), where.file);
-        // " に書き込めません"
-        QCOMPARE(e.Message(),
-                 where.file + " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
+        QCOMPARE(e.Message(), where.file + testsupport::CannotWrite);
     }
     QCOMPARE(ReadFile(x + "cfg"), std::string("a file where the folder should be"));
 }

@@ -2,14 +2,14 @@
 
 #include <QtTest>
 
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "FileNames.h"
 #include "PassFile.h"
 
 using namespace mizuka;
-using coretest::Bytes;
-using coretest::Qb;
-using coretest::WriteFile;
+using testsupport::Bytes;
+using testsupport::Qb;
+using testsupport::WriteFile;
 
 class TestPassFile : public QObject {
     Q_OBJECT
@@ -68,7 +68,7 @@ void TestPassFile::notOpen_data() {
 void TestPassFile::notOpen() {
     QFETCH(QString, path);
     QTemporaryDir dir;
-    const std::string d = coretest::DirPath(dir);
+    const std::string d = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("sub"));
     passFile pf(d + path.toStdString(), d);
     QVERIFY(!pf.IsOpen());
@@ -81,17 +81,17 @@ void TestPassFile::notOpen() {
 
 void TestPassFile::opensRelativeToBase() {
     QTemporaryDir dir, home;
-    const std::string d = coretest::DirPath(dir);
+    const std::string d = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("sub"));
     WriteFile(d + "password.dat", "[empty]\r\nid=e\r\n");
     WriteFile(d + "Pfile", "[pfile]\r\nid=p\r\n");
     WriteFile(d + "sub/pw.dat", "[sub]\r\nid=s\r\n");
-    WriteFile(coretest::DirPath(home) + "pw.dat", "[home]\r\nid=h\r\n");
+    WriteFile(testsupport::DirPath(home) + "pw.dat", "[home]\r\nid=h\r\n");
     // The current folder is elsewhere and holds decoys: no relative path is looked up there.
     QTemporaryDir cwd;
     QVERIFY(QDir(cwd.path()).mkdir("sub"));
-    WriteFile(coretest::DirPath(cwd) + "sub/pw.dat", "[decoy]\r\nid=d\r\n");
-    WriteFile(coretest::DirPath(cwd) + "pw.dat", "[decoy]\r\nid=d\r\n");
+    WriteFile(testsupport::DirPath(cwd) + "sub/pw.dat", "[decoy]\r\nid=d\r\n");
+    WriteFile(testsupport::DirPath(cwd) + "pw.dat", "[decoy]\r\nid=d\r\n");
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(cwd.path()));
     const QByteArray oldHome = qgetenv("HOME");
@@ -112,7 +112,7 @@ void TestPassFile::opensRelativeToBase() {
 
 void TestPassFile::sitesAndReads() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, "[zeta]\r\nid=z1\r\npd=zp\r\nother=https://z.example/\r\n"
                     "[bare]\r\n[alpha]\r\nid=\r\npd = \"p w\" \r\n");
     passFile pf(path, "/nowhere/");
@@ -170,7 +170,7 @@ void TestPassFile::findSite() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, found);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, Bytes(file));
     passFile pf(path, "/nowhere/");
     QCOMPARE(Qb(pf.findSite(Bytes(text))), found);
@@ -179,7 +179,7 @@ void TestPassFile::findSite() {
 void TestPassFile::manySections() {
     // Far more than 16 KB of section names: all are listed, the last is found.
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
     std::string bytes;
     const int count = 3000;
     for (int i = 0; i < count; ++i)
@@ -199,7 +199,7 @@ void TestPassFile::manySections() {
 void TestPassFile::manyMatchingDuplicates() {
     // Every "[A]" after "[a]" occurs in the text but is not listed; "[b]" at the end is.
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
     std::string bytes = "[a]\n";
     for (int i = 0; i < 20000; ++i)
         bytes += "[A]\n";
@@ -212,7 +212,7 @@ void TestPassFile::manyMatchingDuplicates() {
 
 void TestPassFile::readsAfresh() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "pw.dat";
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, "[a]\n");
     passFile pf(path, "/nowhere/");
     QCOMPARE(pf.findSite("b"), std::string());
@@ -226,7 +226,7 @@ QTEST_GUILESS_MAIN(TestPassFile)
 // ダウンロード end in UTF-8 bytes that look like a lead byte followed by "/".
 void TestPassFile::japaneseFileNames() {
     QTemporaryDir dir;
-    const std::string d = coretest::DirPath(dir);
+    const std::string d = testsupport::DirPath(dir);
     const QString folder = dir.path() + QStringLiteral("/ダウンロード");
     QVERIFY(QDir().mkpath(folder));
     const std::string nativeFolder = folder.toStdString() + "/";

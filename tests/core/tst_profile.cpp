@@ -5,21 +5,18 @@
 #include <sys/stat.h>
 
 #include "CodePage.h"
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "Exception.h"
 #include "IniFile.h"
 #include "Profile.h"
 #include "ProfileLocation.h"
 
 using namespace mizuka;
-using coretest::ReadFile;
-using coretest::WriteFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using testsupport::Cp932;
 
 namespace {
-
-std::string Cp(const char16_t* utf16) {
-    return Utf8ToCp932(QString::fromUtf16(utf16).toStdString()).bytes;
-}
 
 std::array<std::string, ProfileRowCount> Values(const Profile& p) {
     std::array<std::string, ProfileRowCount> v;
@@ -96,10 +93,10 @@ void TestProfile::table() {
     const auto& t = ProfileTable();
     for (int i = 0; i < ProfileRowCount; ++i) {
         const QByteArray where = "row " + QByteArray::number(i + 1);
-        QVERIFY2(t[i].section == Cp(rows[i].section), where);
-        QVERIFY2(t[i].key == Cp(rows[i].key), where);
-        QVERIFY2(t[i].defaultValue == Cp(rows[i].def), where);
-        QVERIFY2(t[i].edit == Cp(rows[i].edit), where);
+        QVERIFY2(t[i].section == Cp932(rows[i].section), where);
+        QVERIFY2(t[i].key == Cp932(rows[i].key), where);
+        QVERIFY2(t[i].defaultValue == Cp932(rows[i].def), where);
+        QVERIFY2(t[i].edit == Cp932(rows[i].edit), where);
     }
     // The stroke is the full-width solidus 81 5E; the katakana are single bytes.
     QCOMPARE(std::string(t[2].defaultValue), std::string("\x8B\xE6\x81\x5E\x8E\x73"));
@@ -131,7 +128,7 @@ void TestProfile::fileName() {
 
 void TestProfile::defaultsWithoutFile() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
     const Profile p = LoadProfile(At(path));
     for (int i = 0; i < ProfileRowCount; ++i)
         QCOMPARE(ProfileValue(p, i), std::string(ProfileTable()[i].defaultValue));
@@ -169,10 +166,10 @@ void TestProfile::passwordFallback() {
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
-    coretest::WriteFile(path, "[\x98\x41\x97\x8D]\r\nPfile=\r\n");
-    const Profile p = LoadProfile({false, path, coretest::Bytes(folder)});
-    QCOMPARE(coretest::Qb(p.FContact.Pfile), expected);
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
+    testsupport::WriteFile(path, "[\x98\x41\x97\x8D]\r\nPfile=\r\n");
+    const Profile p = LoadProfile({false, path, testsupport::Bytes(folder)});
+    QCOMPARE(testsupport::Qb(p.FContact.Pfile), expected);
 }
 
 void TestProfile::loads_data() {
@@ -204,16 +201,16 @@ void TestProfile::loads() {
     QFETCH(int, row);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
-    WriteFile(path, coretest::Bytes(file));
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
+    WriteFile(path, testsupport::Bytes(file));
     const Profile p = LoadProfile(At(path));
-    QCOMPARE(coretest::Qb(ProfileValue(p, row)), expected);
-    QCOMPARE(ReadFile(path), coretest::Bytes(file));
+    QCOMPARE(testsupport::Qb(ProfileValue(p, row)), expected);
+    QCOMPARE(ReadFile(path), testsupport::Bytes(file));
 }
 
 void TestProfile::saveCreatesAll() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
     std::array<std::string, ProfileRowCount> values;
     for (int i = 0; i < ProfileRowCount; ++i)
         values[i] = "v" + std::to_string(i + 1);
@@ -248,7 +245,7 @@ void TestProfile::saveCreatesAll() {
 
 void TestProfile::saveKeepsOtherLines() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
     // 連絡 with a comment, an unknown key and an unknown section.
     const std::string before = "; mine\r\n[\x98\x41\x97\x8D]\r\nTelpo = 03\r\nExtra=x\r\n\r\n"
                                "[Unknown]\r\nA=1\r\n";
@@ -265,7 +262,7 @@ void TestProfile::saveKeepsOtherLines() {
 
 void TestProfile::saveRefusesLineBreakWritingNothing() {
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "mizuka.INI";
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
     WriteFile(path, "[\x98\x41\x97\x8D]\r\nTelpo=1\r\n");
     std::array<std::string, ProfileRowCount> values;
     values[34] = "a\r\nb";

@@ -4,13 +4,13 @@
 
 #include "AnsiStrings.h"
 #include "CodePage.h"
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "FileNames.h"
 #include "TextIndex.h"
 
 using namespace mizuka;
-using coretest::Bytes;
-using coretest::Qb;
+using testsupport::Bytes;
+using testsupport::Qb;
 
 class TestStrings : public QObject {
     Q_OBJECT
@@ -257,8 +257,8 @@ void TestStrings::extractFilePath() {
 
 void TestStrings::fileExists() {
     QTemporaryDir dir;
-    const std::string d = coretest::DirPath(dir);
-    coretest::WriteFile(d + "f", "x");
+    const std::string d = testsupport::DirPath(dir);
+    testsupport::WriteFile(d + "f", "x");
     QVERIFY(FileExists(d + "f"));
     QVERIFY(!FileExists(d + "missing"));
     QVERIFY(!FileExists(d));

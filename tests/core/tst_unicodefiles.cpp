@@ -6,31 +6,22 @@
 
 #include "AnsiStrings.h"
 #include "CodePage.h"
-#include "CoreTestSupport.h"
+#include "CoreSupport.h"
 #include "IniFile.h"
 #include "PassFile.h"
 #include "UnicodeText.h"
 
 using namespace mizuka;
-using coretest::Bytes;
-using coretest::Qb;
-using coretest::ReadFile;
-using coretest::WriteFile;
+using testsupport::Bytes;
+using testsupport::Qb;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using testsupport::CannotWrite;
+using testsupport::Cp932;
 
 Q_DECLARE_METATYPE(mizuka::TextEncoding)
 
 namespace {
-
-// " に書き込めません"
-const std::string CannotWrite =
-    "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
-
-std::string Cp932(const QString& s) {
-    const QByteArray u = s.toUtf8();
-    const EncodeResult r = Utf8ToCp932(std::string_view(u.constData(), u.size()));
-    Q_ASSERT(r.ok);
-    return r.bytes;
-}
 
 // `s` as a file in `e`, with the mark that encoding takes (Qt's encoders, not the core's).
 std::string FileIn(const QString& s, TextEncoding e) {
@@ -129,7 +120,7 @@ void TestUnicodeFiles::readsAsCp932Twin() {
     QFETCH(bool, passwordFile);
     QFETCH(bool, decoded);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "f.ini";
+    const std::string path = testsupport::DirPath(dir) + "f.ini";
     WriteFile(path, Bytes(file));
     const TIniFile ini(path, passwordFile ? BareUtf8::Utf8 : BareUtf8::Cp932);
     std::vector<std::string> sections;
@@ -216,7 +207,7 @@ void TestUnicodeFiles::savesOnlyTheChangedLine() {
     QFETCH(QString, value);
     QFETCH(QString, after);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "p.ini";
+    const std::string path = testsupport::DirPath(dir) + "p.ini";
     WriteFile(path, FileIn(before, encoding));
     const std::string bytes =
         value == "*" ? TIniFile(path).ReadString(Utf8ToText("café"), "id", "") : Cp932(value);
@@ -266,7 +257,7 @@ void TestUnicodeFiles::brokenFiles() {
         FileIn("\r\nb=old\r\n[t]\r\nc=1", encoding).substr(EncodingMark(encoding).size());
     const std::string file = head + Bytes(inject) + rest + Bytes(tail);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "b.ini";
+    const std::string path = testsupport::DirPath(dir) + "b.ini";
     WriteFile(path, file);
 
     TIniFile ini(path);
@@ -319,14 +310,14 @@ void TestUnicodeFiles::refusesWhatTheFileCannotHold() {
     QFETCH(QByteArray, value);
     QFETCH(bool, refused);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "r.ini";
+    const std::string path = testsupport::DirPath(dir) + "r.ini";
     const std::string file = FileIn("[s]\r\nk=v\r\n", encoding);
     WriteFile(path, file);
     TIniUpdate update(path);
     update.WriteString("s", "other", "fine");
     update.WriteString("s", "k", Bytes(value));
     if (refused) {
-        QCOMPARE(coretest::ThrownMessage([&] { update.Commit(); }), path + CannotWrite);
+        QCOMPARE(testsupport::ThrownMessage([&] { update.Commit(); }), path + CannotWrite);
         QCOMPARE(Qb(ReadFile(path)), Qb(file)); // the whole save, not only that key
     } else {
         update.Commit();
@@ -344,7 +335,7 @@ void TestUnicodeFiles::foreignNamesListedAndFound_data() {
 void TestUnicodeFiles::foreignNamesListedAndFound() {
     QFETCH(TextEncoding, encoding);
     QTemporaryDir dir;
-    const std::string path = coretest::DirPath(dir) + "password.dat";
+    const std::string path = testsupport::DirPath(dir) + "password.dat";
     WriteFile(path, FileIn(Foreign + "[caf]\r\nid=plain\r\n[¥]\r\nid=yen\r\n[〜]\r\nid=wave\r\n",
                            encoding));
     passFile pf(path, "/");
@@ -367,13 +358,13 @@ void TestUnicodeFiles::foreignNamesListedAndFound() {
 void TestUnicodeFiles::pathWithForeignCharacterFindsItsFile() {
     // A password-file path in a UTF-16 profile, in a folder code page 932 cannot name.
     QTemporaryDir dir;
-    const std::string folder = coretest::DirPath(dir) + "josé";
+    const std::string folder = testsupport::DirPath(dir) + "josé";
     QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
     WriteFile(folder + "/pw.dat", "[s]\r\nid=found\r\n");
-    WriteFile(coretest::DirPath(dir) + "p.ini",
+    WriteFile(testsupport::DirPath(dir) + "p.ini",
               FileIn(QString::fromStdString("[連絡]\r\nPfile=" + folder + "/pw.dat\r\n"),
                      TextEncoding::Utf16Le));
-    const std::string path = TIniFile(coretest::DirPath(dir) + "p.ini")
+    const std::string path = TIniFile(testsupport::DirPath(dir) + "p.ini")
                                  .ReadString(Cp932(QStringLiteral("連絡")), "Pfile", "");
     passFile pf(path, "/");
     QVERIFY(pf.IsOpen());

@@ -14,7 +14,7 @@
 
 #include "BadFiles.h"
 #include "Exception.h"
-#include "FaultSupport.h"
+#include "CoreSupport.h"
 #include "IniFile.h"
 #include "PassFile.h"
 #include "Profile.h"
@@ -38,26 +38,26 @@ class TestBadFiles : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::string path_;
-    faults::FileState before_;
+    testsupport::FileState before_;
     std::vector<std::string> listBefore_;
 
     // False when the kind cannot be made here.
     bool make(const QString& kind) {
         if (kind == "unreadable" && ::geteuid() == 0) return false;
         dir_ = std::make_unique<QTemporaryDir>();
-        path_ = faults::Path(*dir_, "bad");
-        faults::MakeBadFile(kind, path_);
+        path_ = testsupport::Path(*dir_, "bad");
+        testsupport::MakeBadFile(kind, path_);
         if (QTest::currentTestFailed()) return false;
-        before_ = faults::FileState::Of(path_);
-        listBefore_ = faults::List(dir_->path().toStdString());
+        before_ = testsupport::FileState::Of(path_);
+        listBefore_ = testsupport::List(dir_->path().toStdString());
         ::alarm(120); // a blocking read ends the test with a message, not a hang
         return true;
     }
 
     void verifyUntouched() {
         ::alarm(0);
-        QVERIFY(faults::FileState::Of(path_) == before_);
-        QCOMPARE(faults::List(dir_->path().toStdString()), listBefore_);
+        QVERIFY(testsupport::FileState::Of(path_) == before_);
+        QCOMPARE(testsupport::List(dir_->path().toStdString()), listBefore_);
     }
 
     static void rows() {
@@ -91,7 +91,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { std::signal(SIGALRM, faults::OnBlockedRead); }
+    void initTestCase() { std::signal(SIGALRM, testsupport::OnBlockedRead); }
 
     void passwordFile_data() { rows(); }
     void passwordFile() {
@@ -197,7 +197,7 @@ private slots:
         for (int row = 0; row < ProfileRowCount; ++row)
             values[row] = "v" + std::to_string(row);
         SaveProfile(path_, values);
-        const std::string saved = faults::ReadFile(path_);
+        const std::string saved = testsupport::ReadFile(path_);
         std::string kept = before_.bytes;
         QVERIFY(saved.size() > kept.size());
         // The old bytes stay as they were, up to a line end added after a last open line.

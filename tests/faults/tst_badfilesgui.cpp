@@ -17,25 +17,22 @@
 #include "Application.h"
 #include "BadFiles.h"
 #include "CodePage.h"
-#include "FaultSupport.h"
+#include "CoreSupport.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "Opener.h"
+#include "Windows.h"
 
 using namespace mizuka;
 
 namespace {
 
-struct Box {
-    QString text, caption;
-};
-
 const QString kSentinel = QStringLiteral("(clipboard before)");
 
-std::map<std::string, faults::FileState> StatesOf(const std::string& dir) {
-    std::map<std::string, faults::FileState> states;
-    for (const std::string& n : faults::List(dir))
-        states[n] = faults::FileState::Of(dir + "/" + n);
+std::map<std::string, testsupport::FileState> StatesOf(const std::string& dir) {
+    std::map<std::string, testsupport::FileState> states;
+    for (const std::string& n : testsupport::List(dir))
+        states[n] = testsupport::FileState::Of(dir + "/" + n);
     return states;
 }
 
@@ -46,8 +43,8 @@ class TestBadFilesGui : public QObject {
 
 private:
     TApplication app_;
-    QList<Box> boxes_;
-    std::vector<std::string> opened_;
+    QList<testsupport::Box>& boxes_ = testsupport::TheSeams().boxes;
+    std::vector<std::string>& opened_ = testsupport::TheSeams().opened;
 
     // Clicks `button` and checks it either copied nothing or put text on the clipboard
     // (never emptied it), and showed no error.
@@ -68,14 +65,10 @@ private slots:
     void initTestCase() {
         Application = &app_;
         app_.Initialize();
-        app_.SetMessageBoxHook([this](const QString& text, const QString& caption, int) {
-            boxes_.append({text, caption});
-            return 1;
-        });
-        SetOpenerHook([this](QWidget*, const std::string& target) { opened_.push_back(target); });
-        std::signal(SIGALRM, faults::OnBlockedRead);
+        testsupport::InstallSeams(app_);
+        std::signal(SIGALRM, testsupport::OnBlockedRead);
     }
-    void cleanupTestCase() { SetOpenerHook({}); }
+    void cleanupTestCase() { testsupport::RemoveSeams(app_); }
 
     void everyButton_data() {
         QTest::addColumn<QString>("kind");
@@ -97,24 +90,22 @@ private slots:
             QSKIP("root reads files without read permission; the socket and the symlink loop "
                   "stand for unreadable files here (scripts/test runs this as an ordinary "
                   "user too)");
-        QTemporaryDir dir;
-        const std::string d = dir.path().toStdString();
+        testsupport::Windows windows;
+        const std::string d = windows.dir.path().toStdString();
         const std::string profile = d + "/mizuka.INI";
         const std::string bad = asProfile ? profile : d + "/bad";
-        faults::MakeBadFile(kind, bad);
+        testsupport::MakeBadFile(kind, bad);
         if (QTest::currentTestFailed()) return;
         // "[連絡]" names the bad password file.
-        if (!asProfile) faults::WriteFile(profile, "[\x98\x41\x97\x8D]\r\nPfile=" + bad + "\r\n");
+        if (!asProfile) testsupport::WriteFile(profile, "[\x98\x41\x97\x8D]\r\nPfile=" + bad + "\r\n");
         const auto before = StatesOf(d);
         boxes_.clear();
         opened_.clear();
         ::alarm(300);
 
-        app_.SetExeNameForTesting(d + "/mizuka");
-        auto form1 = std::make_unique<TForm1>(&app_);
-        Form1 = form1.get();
-        auto form2 = std::make_unique<TForm2>(&app_);
-        Form2 = form2.get();
+        windows.Start();
+        TForm1* form1 = windows.form1.get();
+        TForm2* form2 = windows.form2.get();
         QVERIFY(boxes_.isEmpty());
 
         // Look up each listed site (a few), a pasted address and nothing, using the results.
@@ -157,7 +148,7 @@ private slots:
             QVERIFY(boxes_.isEmpty());
             return;
         }
-        const faults::FileState& old = before.at("mizuka.INI");
+        const testsupport::FileState& old = before.at("mizuka.INI");
         // A file that is not a regular one, or cannot be read, cannot be rewritten with its
         // other lines kept: the save refuses, naming the file.
         if (!S_ISREG(old.mode) || kind == "unreadable") {
@@ -168,7 +159,7 @@ private slots:
             QVERIFY(after == before);
         } else {
             QVERIFY(boxes_.isEmpty());
-            QCOMPARE(faults::ReadFile(profile).substr(0, old.bytes.size()), old.bytes);
+            QCOMPARE(testsupport::ReadFile(profile).substr(0, old.bytes.size()), old.bytes);
         }
     }
 };

@@ -12,19 +12,17 @@
 
 #include "AtomicFile.h"
 #include "Exception.h"
-#include "FaultSupport.h"
+#include "CoreSupport.h"
 #include "Profile.h"
 #include "ProfileLocation.h"
 
 using namespace mizuka;
+using testsupport::CannotWrite;
+using testsupport::ThrownMessage;
 
 namespace {
 
 using Values = std::array<std::string, ProfileRowCount>;
-
-// " に書き込めません"
-const std::string CannotWrite =
-    "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
 
 Values NewValues() {
     Values v;
@@ -38,21 +36,19 @@ Values NewValues() {
 const std::string OldProfile = "; my data\r\n[\x91\x53\x8A\x70]\r\nPostn = 100-0001\n"
                                "Extra=kept\r\n\r\n[Unknown]\r\nx=1\r\n";
 
-using coretest::ThrownMessage;
-
 // Installs a fault in the writer. `param` is the number of bytes written before a write
 // fault strikes.
 void InstallFault(const QString& kind, std::size_t param, std::size_t& left) {
     auto& hooks = AtomicFileHooks();
     left = param;
     if (kind == "ENOSPC")
-        hooks.write = coretest::FailWritesAfter(left, ENOSPC);
+        hooks.write = testsupport::FailWritesAfter(left, ENOSPC);
     else if (kind == "EIO")
-        hooks.write = coretest::FailWritesAfter(left, EIO);
+        hooks.write = testsupport::FailWritesAfter(left, EIO);
     else if (kind == "EDQUOT")
-        hooks.write = coretest::FailWritesAfter(left, EDQUOT);
+        hooks.write = testsupport::FailWritesAfter(left, EDQUOT);
     else if (kind == "write returns 0")
-        hooks.write = coretest::FailWritesAfter(left, 0);
+        hooks.write = testsupport::FailWritesAfter(left, 0);
     else if (kind == "fsync EIO")
         hooks.fsync = [](int) {
             errno = EIO;
@@ -73,7 +69,7 @@ void InstallFault(const QString& kind, std::size_t param, std::size_t& left) {
 }
 
 bool NoTempFiles(const std::string& dir) {
-    const auto names = faults::List(dir);
+    const auto names = testsupport::List(dir);
     return std::none_of(names.begin(), names.end(),
                         [](const std::string& n) { return !n.empty() && n[0] == '.'; });
 }
@@ -117,21 +113,21 @@ private slots:
         QFETCH(bool, named);
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString();
-        const std::string path = faults::Path(dir, "mizuka.INI");
+        const std::string path = testsupport::Path(dir, "mizuka.INI");
         if (fileExists) {
-            faults::WriteFile(path, OldProfile);
+            testsupport::WriteFile(path, OldProfile);
             ::chmod(path.c_str(), 0640);
         }
-        const faults::FileState before = faults::FileState::Of(path);
+        const testsupport::FileState before = testsupport::FileState::Of(path);
 
         // The size of the new file, for a fault at its last byte.
         std::size_t full = 0;
         {
             QTemporaryDir probe;
-            const std::string p = faults::Path(probe, "mizuka.INI");
-            if (fileExists) faults::WriteFile(p, OldProfile);
+            const std::string p = testsupport::Path(probe, "mizuka.INI");
+            if (fileExists) testsupport::WriteFile(p, OldProfile);
             SaveProfile(p, NewValues());
-            full = faults::ReadFile(p).size();
+            full = testsupport::ReadFile(p).size();
         }
         std::size_t left = 0;
         InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left);
@@ -143,12 +139,12 @@ private slots:
         QCOMPARE(ThrownMessage([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
         AtomicFileHooks() = {};
 
-        QVERIFY(faults::FileState::Of(path) == before);
+        QVERIFY(testsupport::FileState::Of(path) == before);
         QVERIFY(NoTempFiles(folder));
-        QCOMPARE(faults::List(folder).size(), std::size_t(fileExists ? 1 : 0));
+        QCOMPARE(testsupport::List(folder).size(), std::size_t(fileExists ? 1 : 0));
         // The same save works once the fault is gone.
         SaveProfile(path, NewValues());
-        QCOMPARE(LoadProfile({false, path, faults::Path(dir, "")}).FullWidth.PostNum,
+        QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
                  NewValues()[0]);
     }
 
@@ -162,8 +158,8 @@ private slots:
     void transientConditions() {
         QFETCH(QString, kind);
         QTemporaryDir dir;
-        const std::string path = faults::Path(dir, "mizuka.INI");
-        faults::WriteFile(path, OldProfile);
+        const std::string path = testsupport::Path(dir, "mizuka.INI");
+        testsupport::WriteFile(path, OldProfile);
         bool interrupt = true;
         AtomicFileHooks().write = [&](int fd, const void* p, size_t n) -> ssize_t {
             if (kind == "eintr") {
@@ -178,12 +174,12 @@ private slots:
         };
         SaveProfile(path, NewValues());
         AtomicFileHooks() = {};
-        const std::string written = faults::ReadFile(path);
+        const std::string written = testsupport::ReadFile(path);
         QTemporaryDir plain;
-        const std::string ref = faults::Path(plain, "mizuka.INI");
-        faults::WriteFile(ref, OldProfile);
+        const std::string ref = testsupport::Path(plain, "mizuka.INI");
+        testsupport::WriteFile(ref, OldProfile);
         SaveProfile(ref, NewValues());
-        QCOMPARE(written, faults::ReadFile(ref));
+        QCOMPARE(written, testsupport::ReadFile(ref));
         QVERIFY(NoTempFiles(dir.path().toStdString()));
     }
 
@@ -208,44 +204,44 @@ private slots:
         std::string lockedDir;
         bool immutable = false;
         if (kind == "ro-file") {
-            faults::WriteFile(path, OldProfile);
+            testsupport::WriteFile(path, OldProfile);
             ::chmod(path.c_str(), 0444);
         } else if (kind == "immutable-file") {
-            faults::WriteFile(path, OldProfile);
-            if (!faults::SetImmutable(path, true))
+            testsupport::WriteFile(path, OldProfile);
+            if (!testsupport::SetImmutable(path, true))
                 QSKIP("this file system does not let the test make a file immutable");
         } else if (kind.startsWith("ro-folder")) {
             lockedDir = d + "/locked";
             QVERIFY(::mkdir(lockedDir.c_str(), 0755) == 0);
             path = lockedDir + "/mizuka.INI";
-            if (kind == "ro-folder") faults::WriteFile(path, OldProfile);
-            if (!faults::MakeUnwritableFolder(lockedDir, immutable))
+            if (kind == "ro-folder") testsupport::WriteFile(path, OldProfile);
+            if (!testsupport::MakeUnwritableFolder(lockedDir, immutable))
                 QSKIP("running as root on a file system without the immutable attribute: a "
                       "read-only folder cannot be made here (the injected faults cover the "
                       "failing write)");
         } else if (kind == "missing") {
             path = d + "/no/such/folder/mizuka.INI";
         } else if (kind == "file-as-folder") {
-            faults::WriteFile(d + "/plain", "x");
+            testsupport::WriteFile(d + "/plain", "x");
             path = d + "/plain/mizuka.INI";
         } else {
             QVERIFY(::mkdir(path.c_str(), 0755) == 0);
         }
-        const faults::FileState before = faults::FileState::Of(path);
+        const testsupport::FileState before = testsupport::FileState::Of(path);
         const std::string message = ThrownMessage([&] { SaveProfile(path, NewValues()); });
-        const faults::FileState after = faults::FileState::Of(path);
+        const testsupport::FileState after = testsupport::FileState::Of(path);
         const auto lockedList =
-            lockedDir.empty() ? std::vector<std::string>{} : faults::List(lockedDir);
-        if (kind == "immutable-file") faults::SetImmutable(path, false);
-        if (!lockedDir.empty()) faults::RestoreFolder(lockedDir, immutable);
+            lockedDir.empty() ? std::vector<std::string>{} : testsupport::List(lockedDir);
+        if (kind == "immutable-file") testsupport::SetImmutable(path, false);
+        if (!lockedDir.empty()) testsupport::RestoreFolder(lockedDir, immutable);
 
         QCOMPARE(message, path + CannotWrite);
         QVERIFY(after == before);
         QVERIFY(NoTempFiles(d));
         if (!lockedDir.empty())
             QCOMPARE(lockedList.size(), std::size_t(kind == "ro-folder" ? 1 : 0));
-        QVERIFY(!faults::FileState::Of(d + "/no").exists);
-        if (kind == "file-as-folder") QCOMPARE(faults::ReadFile(d + "/plain"), std::string("x"));
+        QVERIFY(!testsupport::FileState::Of(d + "/no").exists);
+        if (kind == "file-as-folder") QCOMPARE(testsupport::ReadFile(d + "/plain"), std::string("x"));
     }
 
     // A save keeps the file's permission bits and a symlink to it, and replaces the file
@@ -255,7 +251,7 @@ private slots:
         const std::string d = dir.path().toStdString();
         QVERIFY(::mkdir((d + "/data").c_str(), 0755) == 0);
         QVERIFY(::mkdir((d + "/bin").c_str(), 0755) == 0);
-        faults::WriteFile(d + "/data/profile.ini", OldProfile);
+        testsupport::WriteFile(d + "/data/profile.ini", OldProfile);
         ::chmod((d + "/data/profile.ini").c_str(), 0600);
         QVERIFY(::symlink("../data/profile.ini", (d + "/bin/mizuka.INI").c_str()) == 0);
 
@@ -265,13 +261,13 @@ private slots:
         QVERIFY(::lstat((d + "/bin/mizuka.INI").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
         QVERIFY(::stat((d + "/data/profile.ini").c_str(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
-        const std::string saved = faults::ReadFile(d + "/data/profile.ini");
+        const std::string saved = testsupport::ReadFile(d + "/data/profile.ini");
         QVERIFY(saved.rfind("; my data\r\n", 0) == 0);
         QVERIFY(saved.find("\r\n[Unknown]\r\nx=1\r\n") != std::string::npos);
         QCOMPARE(LoadProfile({false, d + "/bin/mizuka.INI", d + "/bin/"}).FullWidth.PostNum,
                  NewValues()[0]);
-        QCOMPARE(faults::List(d + "/bin").size(), std::size_t(1));
-        QCOMPARE(faults::List(d + "/data").size(), std::size_t(1));
+        QCOMPARE(testsupport::List(d + "/bin").size(), std::size_t(1));
+        QCOMPARE(testsupport::List(d + "/data").size(), std::size_t(1));
     }
 };
 

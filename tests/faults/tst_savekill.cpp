@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "AtomicFile.h"
-#include "FaultSupport.h"
+#include "CoreSupport.h"
 #include "IniFile.h"
 #include "Profile.h"
 #include "ProfileLocation.h"
@@ -46,7 +46,7 @@ bool IsTempOf(const std::string& name) {
 
 std::vector<std::string> Temporaries(const std::string& dir) {
     std::vector<std::string> names;
-    for (const std::string& n : faults::List(dir))
+    for (const std::string& n : testsupport::List(dir))
         if (IsTempOf(n)) names.push_back(n);
     std::sort(names.begin(), names.end());
     return names;
@@ -105,7 +105,7 @@ void Kill(pid_t child) {
 // can be proven a save's own (and none is removed).
 bool HoldsMarks(const std::string& dir) {
     const std::string probe = dir + "/.probe";
-    faults::WriteFile(probe, "");
+    testsupport::WriteFile(probe, "");
     const bool ok = ::setxattr(probe.c_str(), "user.mizuka.probe", "1", 1, 0) == 0;
     ::unlink(probe.c_str());
     return ok;
@@ -129,18 +129,18 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const std::string d = dir.path().toStdString();
-        const std::string path = faults::Path(dir, "mizuka.INI");
+        const std::string path = testsupport::Path(dir, "mizuka.INI");
         const Values a = MakeValues('a'), b = MakeValues('b');
         if (named) UseNamedTemporaries();
 
         // The two whole files a save can leave; a comment line shows the rest is kept.
-        faults::WriteFile(path, "; kept\r\n");
+        testsupport::WriteFile(path, "; kept\r\n");
         SaveProfile(path, a);
-        const std::string fileA = faults::ReadFile(path);
+        const std::string fileA = testsupport::ReadFile(path);
         SaveProfile(path, b);
-        const std::string fileB = faults::ReadFile(path);
+        const std::string fileB = testsupport::ReadFile(path);
         SaveProfile(path, a);
-        QCOMPARE(faults::ReadFile(path), fileA);
+        QCOMPARE(testsupport::ReadFile(path), fileA);
         QVERIFY(fileA != fileB);
 
         // The kill comes 0-5 ms after the child starts its save, or later in a build where
@@ -192,7 +192,7 @@ private slots:
             // Either killed, or finished cleanly before the kill: never a failed save.
             QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 
-            const std::string now = faults::ReadFile(path);
+            const std::string now = testsupport::ReadFile(path);
             const std::string& oldFile = aNow ? fileA : fileB;
             const std::string& newFile = aNow ? fileB : fileA;
             if (now == oldFile) {
@@ -213,11 +213,11 @@ private slots:
         QVERIFY(keptOld > 0 && gotNew > 0);
 
         // A later save is not disturbed by what the killed ones left, and adds nothing.
-        const auto before = faults::List(d);
+        const auto before = testsupport::List(d);
         SaveProfile(path, aNow ? b : a);
-        QCOMPARE(faults::ReadFile(path), aNow ? fileB : fileA);
-        QCOMPARE(faults::List(d).size(), before.size());
-        const Profile p = LoadProfile({false, path, faults::Path(dir, "")});
+        QCOMPARE(testsupport::ReadFile(path), aNow ? fileB : fileA);
+        QCOMPARE(testsupport::List(d).size(), before.size());
+        const Profile p = LoadProfile({false, path, testsupport::Path(dir, "")});
         QCOMPARE(p.FullWidth.PostNum, (aNow ? b : a)[0]);
 
         // Once the leftovers are a minute old, the next save removes every one that bears
@@ -233,7 +233,7 @@ private slots:
         const std::size_t unmarked = Temporaries(d).size() - marked;
         qInfo("%zu of them marked as a save's", marked);
         SaveProfile(path, aNow ? a : b);
-        QCOMPARE(faults::ReadFile(path), aNow ? fileA : fileB);
+        QCOMPARE(testsupport::ReadFile(path), aNow ? fileA : fileB);
         QCOMPARE(Temporaries(d).size(), unmarked);
         for (const std::string& n : Temporaries(d))
             QVERIFY(::getxattr((d + "/" + n).c_str(), "user.mizuka.save", nullptr, 0) < 0);
@@ -250,8 +250,8 @@ private slots:
         QFETCH(bool, named);
         QTemporaryDir dir;
         const std::string d = dir.path().toStdString();
-        const std::string path = faults::Path(dir, "mizuka.INI");
-        faults::WriteFile(path, "; old\r\n");
+        const std::string path = testsupport::Path(dir, "mizuka.INI");
+        testsupport::WriteFile(path, "; old\r\n");
         if (!HoldsMarks(d)) QSKIP("this file system keeps no extended attributes");
 
         const pid_t child = StartStuckSave(path, named);
@@ -261,7 +261,7 @@ private slots:
             // Being written, the file has no name; killed, it leaves nothing at all.
             QCOMPARE(temps, std::vector<std::string>{});
             Kill(child);
-            QCOMPARE(faults::List(d), std::vector<std::string>{"mizuka.INI"});
+            QCOMPARE(testsupport::List(d), std::vector<std::string>{"mizuka.INI"});
             return;
         }
         QCOMPARE(temps.size(), std::size_t(1));
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(SetMtime(temp, std::time(nullptr) - 61));
         SaveProfile(path, MakeValues('z'));
         QCOMPARE(Temporaries(d), std::vector<std::string>{});
-        QCOMPARE(LoadProfile({false, path, faults::Path(dir, "")}).FullWidth.PostNum,
+        QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
                  MakeValues('z')[0]);
     }
 
@@ -326,8 +326,8 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const std::string d = dir.path().toStdString();
-        const std::string path = faults::Path(dir, "mizuka.INI");
-        faults::WriteFile(path, "; old\r\n");
+        const std::string path = testsupport::Path(dir, "mizuka.INI");
+        testsupport::WriteFile(path, "; old\r\n");
         if (!HoldsMarks(d)) QSKIP("this file system keeps no extended attributes");
 
         // A real leftover, so that the save is seen to clean up.
@@ -343,7 +343,7 @@ private slots:
             QVERIFY(::mkdir(near.c_str(), 0755) == 0);
         } else {
             const std::string file = kind == "symlink" ? d + "/elsewhere" : near;
-            faults::WriteFile(file, "my own data\r\n");
+            testsupport::WriteFile(file, "my own data\r\n");
             if (!m.isEmpty())
                 QVERIFY(::setxattr(file.c_str(), "user.mizuka.save", m.constData(),
                                    std::size_t(m.size()), 0) == 0);
@@ -352,13 +352,13 @@ private slots:
         }
         QVERIFY(SetMtime(near, std::time(nullptr) - 120));
         QVERIFY(SetMtime(d + "/" + real[0], std::time(nullptr) - 120));
-        const faults::FileState before = faults::FileState::Of(near);
+        const testsupport::FileState before = testsupport::FileState::Of(near);
 
         SaveProfile(path, MakeValues('n'));
-        QVERIFY(!faults::FileState::Of(d + "/" + real[0]).exists);
-        QVERIFY(faults::FileState::Of(near) == before);
+        QVERIFY(!testsupport::FileState::Of(d + "/" + real[0]).exists);
+        QVERIFY(testsupport::FileState::Of(near) == before);
         if (kind == "symlink")
-            QCOMPARE(faults::ReadFile(d + "/elsewhere"), std::string("my own data\r\n"));
+            QCOMPARE(testsupport::ReadFile(d + "/elsewhere"), std::string("my own data\r\n"));
     }
 };
 

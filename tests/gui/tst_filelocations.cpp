@@ -15,27 +15,23 @@
 #include "CodePage.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
+#include "Windows.h"
 
 using namespace mizuka;
 
 namespace {
 
+using testsupport::ReadAll;
+using testsupport::WriteAll;
+
 QByteArray Cp932(const QString& text) {
-    return QByteArray::fromStdString(Utf8ToCp932(text.toStdString()).bytes);
+    return testsupport::Cp932Bytes(text);
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// The texts of the message boxes the windows asked for.
+QStringList Messages() {
+    return testsupport::TheSeams().Texts();
 }
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QStringList g_messages;
 
 const QByteArray PasswordFile = "[site]\r\nid=the-id\r\npd=pw\r\n";
 
@@ -44,36 +40,25 @@ const QByteArray PasswordFile = "[site]\r\nid=the-id\r\npd=pw\r\n";
 class TestFileLocations : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
+    // Made for each test; the tests start them on programs in folders of their own.
+    std::unique_ptr<testsupport::Windows> windows_;
 
-    void start(const QString& exe) {
-        stop();
-        Application->SetExeNameForTesting(QFile::encodeName(exe).toStdString());
-        form1_ = std::make_unique<TForm1>(Application);
-        Form1 = form1_.get();
-        form2_ = std::make_unique<TForm2>(Application);
-        Form2 = form2_.get();
-    }
-    void stop() {
-        form2_.reset();
-        form1_.reset();
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
+    void start(const QString& exe) { windows_->StartAt(exe); }
     // "&Get!" with the text `site`: true when the site was found.
     bool finds(const QString& site) {
-        const auto before = g_messages.size();
+        const auto before = Messages().size();
         Form1->ComboBox->setEditText(site);
         Form1->Button2->click();
-        return g_messages.size() == before && Form1->id->Caption() == QStringLiteral("the-id(&I)");
+        return Messages().size() == before && Form1->id->Caption() == QStringLiteral("the-id(&I)");
     }
 
 private slots:
-    void init() { g_messages.clear(); }
+    void init() {
+        testsupport::TheSeams().Clear();
+        windows_ = std::make_unique<testsupport::Windows>();
+    }
     void cleanup() {
-        stop();
-        Application->SetFolderTestForTesting({});
+        windows_.reset();
         qunsetenv("XDG_CONFIG_HOME");
     }
 
@@ -105,7 +90,7 @@ private slots:
         QVERIFY(finds(QStringLiteral("site")));
 
         Form2->Button1->click();
-        QCOMPARE(g_messages, QStringList());
+        QCOMPARE(Messages(), QStringList());
         QVERIFY(ReadAll(ini).contains("\r\nPfile=" + Cp932(shown) + "\r\n"));
         start(bin + QStringLiteral("/mizuka"));
         QCOMPARE(Form2->cPfile->text(), shown);
@@ -126,7 +111,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin + QStringLiteral("/mizuka.INI"))); // a folder in its place
         start(bin + QStringLiteral("/mizuka"));
         Form2->Button1->click();
-        QCOMPARE(g_messages, QStringList{bin + QStringLiteral("/mizuka.INI に書き込めません.")});
+        QCOMPARE(Messages(), QStringList{bin + QStringLiteral("/mizuka.INI に書き込めません.")});
     }
 
     // A program the user cannot write beside keeps the profile in the configuration
@@ -147,7 +132,7 @@ private slots:
         // The first save makes the private folder and file; nothing goes beside the program.
         Form2->cPfile->clear();
         Form2->Button1->click();
-        QCOMPARE(g_messages, QStringList());
+        QCOMPARE(Messages(), QStringList());
         QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         struct stat st {};
@@ -191,16 +176,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication app;
-    Application = &app;
-    app.Initialize();
-    app.SetMessageBoxHook([](const QString& text, const QString&, int) {
-        g_messages.append(text);
-        return 1;
-    });
-    TestFileLocations test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIZUKA_WINDOWS_TEST_MAIN(TestFileLocations, true)
 
 #include "tst_filelocations.moc"

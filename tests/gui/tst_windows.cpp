@@ -30,8 +30,12 @@
 #include "Pictures.h"
 #include "Profile.h"
 #include "TextForms.h"
+#include "Windows.h"
 
 using namespace mizuka;
+using testsupport::Cp932;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -41,21 +45,6 @@ namespace {
 QString SetFace(const QString& named) {
     if (QFontDatabase::hasFamily(named)) return named;
     return QString::fromLatin1(named.contains(QStringLiteral("Ｐ")) ? "IPAPGothic" : "IPAGothic");
-}
-
-std::string Cp932(const char* utf8) {
-    return Utf8ToCp932(utf8).bytes;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 // A profile of distinctive values, written as code-page-932 text (UTF-8 in the source).
@@ -73,41 +62,10 @@ const char* const DistinctProfile =
     "Telnumb=03-5555-6666\r\nFaxnumb=03-7777-8888\r\n"
     "Email7=info@yamada.example\r\nUrl777=http://yamada.example/\r\n";
 
-struct Message {
-    QString text, caption;
-    int flags;
-};
-std::vector<Message> g_messages;
+// The message boxes the windows asked for.
+QList<testsupport::Box>& g_messages = testsupport::TheSeams().boxes;
 
-// Both windows made afresh on the profile in a folder of their own.
-class Session {
-public:
-    Session() { Application->SetExeNameForTesting(Exe()); }
-    ~Session() { Stop(); }
-
-    std::string Exe() const { return dir.path().toStdString() + "/mizuka"; }
-    QString Ini() const { return dir.path() + QStringLiteral("/mizuka.INI"); }
-    void WriteProfile(const char* utf8) { WriteAll(Ini(), QByteArray::fromStdString(Cp932(utf8))); }
-
-    void Start() {
-        Stop();
-        Application->SetExeNameForTesting(Exe());
-        form1 = std::make_unique<TForm1>(Application);
-        Form1 = form1.get();
-        form2 = std::make_unique<TForm2>(Application);
-        Form2 = form2.get();
-    }
-    void Stop() {
-        form2.reset();
-        form1.reset();
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-};
+using Session = testsupport::Windows;
 
 void SetMode(int mode) {
     while (Form1->InputMode() != mode)
@@ -476,7 +434,7 @@ private slots:
         s.Start();
         Form2->findChild<QLineEdit*>(edit)->setText(QStringLiteral("さくら\U0001F338まち"));
         Form2->KatakanaFromFurigana();
-        QCOMPARE(g_messages.size(), std::size_t(1));
+        QCOMPARE(g_messages.size(), qsizetype(1));
         QVERIFY2(g_messages[0].text.contains(QStringLiteral("U+1F338")),
                  qPrintable(g_messages[0].text));
         QVERIFY2(g_messages[0].text.contains(field), qPrintable(g_messages[0].text));
@@ -729,7 +687,7 @@ private slots:
         QVERIFY(QDir(s.dir.path()).mkdir(QStringLiteral("mizuka.INI"))); // a folder in its place
         Form2->zName->setText(QStringLiteral("typed"));
         Form2->Button1->click();
-        QCOMPARE(g_messages.size(), std::size_t(1));
+        QCOMPARE(g_messages.size(), qsizetype(1));
         QVERIFY(g_messages[0].text.contains(QStringLiteral("に書き込めません")));
         QVERIFY(g_messages[0].text.contains(s.Ini()));
         QCOMPARE(g_messages[0].flags, MB_OK | MB_ICONERROR);
@@ -764,7 +722,7 @@ private slots:
         Form2->zPostNum->setText(QStringLiteral("999")); // an earlier row, also not written
         Form2->cTelnumb->setText(text);
         Form2->Button1->click();
-        QCOMPARE(g_messages.size(), std::size_t(1));
+        QCOMPARE(g_messages.size(), qsizetype(1));
         QVERIFY2(g_messages[0].text.contains(message), qPrintable(g_messages[0].text));
         QCOMPARE(ReadAll(s.Ini()), before);
         QCOMPARE(Form2->cTelnumb->text(), text);
@@ -834,7 +792,7 @@ private slots:
         // Typing the character anew is refused, as in a code-page-932 profile.
         Form2->zName->setText(QStringLiteral("Zoé"));
         Form2->Button1->click();
-        QCOMPARE(g_messages.size(), std::size_t(1));
+        QCOMPARE(g_messages.size(), qsizetype(1));
         QCOMPARE(ReadAll(s.Ini()), utf16(text));
     }
 
@@ -954,16 +912,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication app;
-    Application = &app;
-    app.Initialize();
-    app.SetMessageBoxHook([](const QString& text, const QString& caption, int flags) {
-        g_messages.push_back({text, caption, flags});
-        return 1;
-    });
-    TestWindows test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIZUKA_WINDOWS_TEST_MAIN(TestWindows, true)
 
 #include "tst_windows.moc"

@@ -22,6 +22,7 @@
 #include "GuiText.h"
 #include "Opener.h"
 #include "PassFile.h"
+#include "Windows.h"
 
 using namespace mizuka;
 
@@ -29,23 +30,8 @@ namespace {
 
 const char kHint[] = "x-kde-passwordManagerHint";
 
-QByteArray Sjis(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const EncodeResult r = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
-    Q_ASSERT(r.ok);
-    return QByteArray(r.bytes.data(), static_cast<qsizetype>(r.bytes.size()));
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-struct Box {
-    QString text, caption;
-    int flags = -1;
-};
+const auto Sjis = testsupport::Cp932Bytes;
+using testsupport::WriteAll;
 
 } // namespace
 
@@ -54,34 +40,44 @@ class TestSiteLookup : public QObject {
 
 private:
     TApplication app_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
-    QList<Box> boxes_;
-    QStringList opened_;
-    std::string openedBytes_; // the last target as given to the opener
+    std::unique_ptr<testsupport::Windows> windows_;
+    QTemporaryDir* dir_ = nullptr;
+    TForm1* form1_ = nullptr;
+    TForm2* form2_ = nullptr;
+    QList<testsupport::Box>& boxes_ = testsupport::TheSeams().boxes;
+
+    static QStringList opened() {
+        QStringList targets;
+        for (const std::string& t : testsupport::TheSeams().opened)
+            targets << QString::fromStdString(t);
+        return targets;
+    }
+    // The last target as given to the opener.
+    static std::string openedBytes() {
+        const auto& opened = testsupport::TheSeams().opened;
+        return opened.empty() ? std::string() : opened.back();
+    }
 
     QString passPath() const { return dir_->filePath(QStringLiteral("password.dat")); }
 
     // A fresh main bar whose profile points at password.dat in a new folder holding
     // `passwordFile` (no file when it is null).
     void start(const QByteArray& passwordFile) {
-        form2_.reset();
-        form1_.reset();
-        dir_ = std::make_unique<QTemporaryDir>();
+        windows_.reset();
+        windows_ = std::make_unique<testsupport::Windows>();
+        dir_ = &windows_->dir;
         QVERIFY(dir_->isValid());
-        const QString exe = dir_->filePath(QStringLiteral("mizuka"));
-        app_.SetExeNameForTesting(exe.toStdString());
-        WriteFile(dir_->filePath(QStringLiteral("mizuka.INI")),
-                  Sjis(QStringLiteral("[連絡]\r\nPfile=")) + passPath().toUtf8() + "\r\n");
+        WriteAll(windows_->Ini(), Sjis(QStringLiteral("[連絡]\r\nPfile=")) + passPath().toUtf8() + "\r\n");
         if (!passwordFile.isNull())
-            WriteFile(passPath(), passwordFile);
-        form1_ = std::make_unique<TForm1>(&app_);
-        Form1 = form1_.get();
-        form2_ = std::make_unique<TForm2>(&app_);
-        Form2 = form2_.get();
-        boxes_.clear();
-        opened_.clear();
+            WriteAll(passPath(), passwordFile);
+        restart();
+        testsupport::TheSeams().Clear();
+    }
+    // Both windows made again on the same folder.
+    void restart() {
+        windows_->Start();
+        form1_ = windows_->form1.get();
+        form2_ = windows_->form2.get();
     }
 
     void lookup(const QString& text) {
@@ -101,20 +97,12 @@ private slots:
     void initTestCase() {
         Application = &app_;
         app_.Initialize();
-        app_.SetMessageBoxHook([this](const QString& text, const QString& caption, int flags) {
-            boxes_.append({text, caption, flags});
-            return 1;
-        });
-        SetOpenerHook([this](QWidget*, const std::string& target) {
-            opened_.append(QString::fromStdString(target));
-            openedBytes_ = target;
-        });
+        testsupport::InstallSeams(app_);
     }
 
     void cleanupTestCase() {
-        form2_.reset();
-        form1_.reset();
-        SetOpenerHook({});
+        windows_.reset();
+        testsupport::RemoveSeams(app_);
     }
 
     void findsFirstSiteInFileOrder_data() {
@@ -177,18 +165,14 @@ private slots:
         start(QByteArray());
         if (folder) {
             QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("password.dat")));
-            form2_.reset();
-            form1_ = std::make_unique<TForm1>(&app_);
-            Form1 = form1_.get();
-            form2_ = std::make_unique<TForm2>(&app_);
-            Form2 = form2_.get();
+            restart();
         }
         QCOMPARE(form1_->ComboBox->count(), 0);
         lookup(QStringLiteral("mail"));
         QCOMPARE(boxes_.size(), 1);
         form1_->SpeedButton1->click();
         QCOMPARE(boxes_.size(), 2);
-        QVERIFY(opened_.isEmpty());
+        QVERIFY(opened().isEmpty());
     }
 
     void siteListInFileOrderAndComboTextUntouched() {
@@ -267,7 +251,7 @@ private slots:
         start(QByteArray("[\xFA\x5C]\r\nid=ibm\r\n[\xED\x40]\r\nid=nec\r\n"));
         QComboBox* combo = form1_->ComboBox;
         form1_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form1_));
         combo->showPopup();
         QAbstractItemView* view = combo->view();
         QTRY_VERIFY(view->isVisible());
@@ -443,7 +427,7 @@ private slots:
         form1_->pd->click();
         QCOMPARE(clipboard(), QStringLiteral("pä"));
         form1_->SpeedButton1->click();
-        QCOMPARE(FromCp932(openedBytes_), QStringLiteral("https://café.example/ü"));
+        QCOMPARE(FromCp932(openedBytes()), QStringLiteral("https://café.example/ü"));
         lookup(QStringLiteral("ようこそみずか銀行へ"));
         QCOMPARE(form1_->id->Caption(), QStringLiteral("taro(&I)"));
         lookup(QStringLiteral("https://cafe.example/"));
@@ -485,7 +469,7 @@ private slots:
 
     void eachLookupReadsTheFileAfresh() {
         start(Sjis("[old]\r\nid=o\r\n"));
-        WriteFile(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
+        WriteAll(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
         lookup(QStringLiteral("new"));
         QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("n(&I)"));
         lookup(QStringLiteral("old"));
@@ -498,13 +482,13 @@ private slots:
                    "[emptyother]\r\nid=e\r\nother=\r\n"));
         form1_->ComboBox->setEditText(QStringLiteral("withother"));
         form1_->SpeedButton1->click();
-        QCOMPARE(opened_, QStringList{"https://w.example/"});
+        QCOMPARE(opened(), QStringList{"https://w.example/"});
         QVERIFY(boxes_.isEmpty());
 
         // An empty "other" opens nothing and shows nothing.
         form1_->ComboBox->setEditText(QStringLiteral("emptyother"));
         form1_->SpeedButton1->click();
-        QCOMPARE(opened_.size(), 1);
+        QCOMPARE(opened().size(), 1);
         QVERIFY(boxes_.isEmpty());
 
         // A miss shows the message and opens nothing, even after a find with "other".
@@ -513,7 +497,7 @@ private slots:
         form1_->ComboBox->setEditText(QStringLiteral("missing"));
         form1_->SpeedButton1->click();
         QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(opened_.size(), 1);
+        QCOMPARE(opened().size(), 1);
     }
 
     // The real opener: "other" reaches xdg-open as one literal argument, no shell, and
@@ -540,7 +524,7 @@ private slots:
         const QString bin = dir_->filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
         const QString record = dir_->filePath(QStringLiteral("args"));
-        WriteFile(bin + QStringLiteral("/xdg-open"),
+        WriteAll(bin + QStringLiteral("/xdg-open"),
                   QByteArray("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"") +
                       record.toUtf8() + "\".tmp && mv \"" + record.toUtf8() + ".tmp\" \"" +
                       record.toUtf8() + "\"\n");
@@ -556,10 +540,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
 
         qputenv("PATH", oldPath);
-        SetOpenerHook([this](QWidget*, const std::string& target) {
-            opened_.append(QString::fromStdString(target));
-            openedBytes_ = target;
-        });
+        testsupport::InstallSeams(app_);
         QFile f(record);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));

@@ -1,0 +1,88 @@
+#pragma once
+// Helpers of the tests of the windows: the seams pointed at records, and both windows
+// made in a temporary folder of their own.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "CoreSupport.h"
+#include "FrmMizuka.h"
+#include "FrmSet.h"
+
+namespace testsupport {
+
+// A message box the program asked for; the record answers each with OK.
+struct Box {
+    QString text, caption;
+    int flags = -1;
+};
+
+// What the seams were asked for since the last Clear: message boxes, and the targets the
+// opener was given instead of launching a browser or file manager.
+struct Seams {
+    QList<Box> boxes;
+    std::vector<std::string> opened;
+
+    QStringList Texts() const;
+    void Clear();
+};
+
+// The one record of the test program.
+Seams& TheSeams();
+// Points `app`'s message box and the opener at that record, for the test program's run.
+Seams& InstallSeams(mizuka::TApplication& app);
+// Puts the real message box and opener back.
+void RemoveSeams(mizuka::TApplication& app);
+
+// Both windows made afresh on the files of a temporary folder, as the program
+// `<folder>/mizuka`. Closing them clears the globals Form1 and Form2; the end of the
+// fixture also clears the program path and folder test it may have set.
+class Windows {
+public:
+    Windows();
+    ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    std::string Exe() const;
+    QString Path(const QString& name) const;
+    QString Ini() const { return Path(QStringLiteral("mizuka.INI")); }
+    // Writes UTF-8 source text as the code-page-932 profile.
+    void WriteProfile(const char* utf8) const;
+
+    // Both windows on the program at Exe(), or at `exe` (a path elsewhere).
+    void Start();
+    void StartAt(const QString& exe);
+    void Stop();
+
+    QTemporaryDir dir;
+    std::unique_ptr<mizuka::TForm1> form1;
+    std::unique_ptr<mizuka::TForm2> form2;
+};
+
+// Reads and writes whole files by Qt path, for the window tests.
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+
+} // namespace testsupport
+
+// main for a test of the windows: the program's own application object is made first,
+// as the program's main makes it; `seams` says whether the records replace the real
+// message box and opener (a test of the real box says false).
+#define MIZUKA_WINDOWS_TEST_MAIN(TestClass, seams)                                         \
+    int main(int argc, char** argv) {                                                       \
+        mizuka::TApplication app;                                                           \
+        mizuka::Application = &app;                                                         \
+        app.Initialize();                                                                   \
+        if (seams) testsupport::InstallSeams(app);                                          \
+        TestClass test;                                                                     \
+        return QTest::qExec(&test, argc, argv);                                             \
+    }
