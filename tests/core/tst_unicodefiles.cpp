@@ -12,12 +12,7 @@
 #include "UnicodeText.h"
 
 using namespace mizuka;
-using testsupport::Bytes;
-using testsupport::Qb;
-using testsupport::ReadFile;
-using testsupport::WriteFile;
-using testsupport::CannotWrite;
-using testsupport::Cp932;
+using namespace testsupport;
 
 Q_DECLARE_METATYPE(mizuka::TextEncoding)
 

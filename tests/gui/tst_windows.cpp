@@ -72,6 +72,14 @@ void SetMode(int mode) {
         Form1->inputFlagB->click();
 }
 
+// Both windows on the distinctive profile in script `mode`; the main bar's button `name`.
+QAbstractButton* StartWithButton(Session& s, const QString& name, int mode) {
+    s.WriteProfile(DistinctProfile);
+    s.Start();
+    SetMode(mode);
+    return Form1->findChild<QAbstractButton*>(name);
+}
+
 QString ClickAndRead(QAbstractButton* button) {
     QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
     button->click();
@@ -171,10 +179,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, expected);
         Session s;
-        s.WriteProfile(DistinctProfile);
-        s.Start();
-        SetMode(mode);
-        auto* b = Form1->findChild<QAbstractButton*>(button);
+        auto* b = StartWithButton(s, button, mode);
         QVERIFY(b);
         QCOMPARE(ClickAndRead(b), expected);
         QCOMPARE(Form1->InputMode(), mode); // a copy leaves the script alone
@@ -246,10 +251,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, expected);
         Session s;
-        s.WriteProfile(DistinctProfile);
-        s.Start();
-        SetMode(mode);
-        auto* b = Form1->findChild<QAbstractButton*>(button);
+        auto* b = StartWithButton(s, button, mode);
         QVERIFY(b);
         const QString before = Form1->CopySource(b)->text();
         QCOMPARE(MenuCopyAndRead(b, caption), expected);
