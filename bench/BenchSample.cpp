@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     const long sites = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 100;
     try {
         auto values = ProfileValues('1');
-        for (int i = 0; i < ProfileRowCount; ++i)
-            if (std::string(ProfileTable()[i].edit) == "cPfile") values[i].clear();
+        values[PfileRow].clear();
         WriteFile(dir + "/mizuka.INI", ProfileFileBytes(values));
         WriteFile(dir + "/password.dat",
                   PasswordFileBytes(MakeSiteNames(static_cast<std::size_t>(sites))));

@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(templ)) return 1;
     const std::string dir = templ;
     auto values = ProfileValues('1');
-    for (int i = 0; i < ProfileRowCount; ++i)
-        if (std::string(ProfileTable()[i].edit) == "cPfile") values[i].clear();
+    values[PfileRow].clear();
     WriteFile(dir + "/mizuka.INI", ProfileFileBytes(values));
     WriteFile(dir + "/password.dat", PasswordFileBytes(MakeSiteNames(100000)));
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CodePage.h"
 #include "Exception.h"
 #include "FileNames.h"
 #include "SaveTemporary.h"
@@ -58,9 +59,8 @@ AtomicFileHookSet& AtomicFileHooks() {
 }
 
 Exception CannotWriteError(std::string_view path) {
-    // " に書き込めません"
-    return Exception::AboutFile(
-        std::string(path), "\x20\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
+    static const std::string text = Cp932Literal(" に書き込めません");
+    return Exception::AboutFile(std::string(path), text);
 }
 
 std::string ResolveWriteTarget(const std::string& path) {

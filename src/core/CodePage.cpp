@@ -42,6 +42,14 @@ iconv_t FromUtf8() {
     return c.Reset();
 }
 
+// Doubles the output of a conversion under way; `dst` and `left` keep their place in it.
+void Grow(std::string& out, char*& dst, std::size_t& left) {
+    const std::size_t used = static_cast<std::size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    left = out.size() - used;
+}
+
 // Length of the UTF-8 sequence starting at `s[i]`, at least 1 and within `s`.
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -64,19 +72,11 @@ std::string Cp932ToUtf8(std::string_view bytes) {
     while (inLeft > 0) {
         if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<std::size_t>(-1)) break;
         if (errno == E2BIG) {
-            const std::size_t used = dst - out.data();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            outLeft = out.size() - used;
+            Grow(out, dst, outLeft);
             continue;
         }
         // EILSEQ or EINVAL: one undecodable byte becomes U+FFFD, then go on after it.
-        if (outLeft < 3) {
-            const std::size_t used = dst - out.data();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            outLeft = out.size() - used;
-        }
+        if (outLeft < 3) Grow(out, dst, outLeft);
         *dst++ = '\xEF';
         *dst++ = '\xBF';
         *dst++ = '\xBD';
@@ -103,10 +103,7 @@ EncodeResult EncodeWithIconv(std::string_view utf8) {
     while (inLeft > 0) {
         if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<std::size_t>(-1)) break;
         if (errno == E2BIG) {
-            const std::size_t used = dst - r.bytes.data();
-            r.bytes.resize(r.bytes.size() * 2);
-            dst = r.bytes.data() + used;
-            outLeft = r.bytes.size() - used;
+            Grow(r.bytes, dst, outLeft);
             continue;
         }
         r.ok = false;
@@ -166,6 +163,10 @@ EncodeResult Utf8ToCp932(std::string_view utf8) {
     EncodeResult whole = EncodeWithIconv(utf8);
     if (whole.ok && Cp932ToUtf8(whole.bytes) == utf8) return whole;
     return EncodeByCharacter(utf8);
+}
+
+std::string Cp932Literal(std::string_view utf8) {
+    return Utf8ToCp932(utf8).bytes;
 }
 
 } // namespace mizuka

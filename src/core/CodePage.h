@@ -27,4 +27,9 @@ struct EncodeResult {
 // 81 5C). This is the one rule for turning text into bytes that are stored.
 EncodeResult Utf8ToCp932(std::string_view utf8);
 
+// The code-page-932 bytes of a fixed text that the source writes in UTF-8, every character
+// of which has a form. Callers keep the result in a function-local static: it is converted
+// once, on first use, never while static objects are being initialised.
+std::string Cp932Literal(std::string_view utf8);
+
 } // namespace mizuka

@@ -6,6 +6,7 @@
 
 #include "AnsiStrings.h"
 #include "AtomicFile.h"
+#include "CodePage.h"
 #include "Exception.h"
 #include "FileBytes.h"
 #include "FileNames.h"
@@ -125,12 +126,8 @@ std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>
 } // namespace
 
 Exception LineBreakRefusal(std::string_view fileName, std::string_view what) {
-    // "<path>: <what>の値に改行を含めることはできません"
-    return Exception::AboutFile(
-        std::string(fileName),
-        ": " + std::string(what) +
-            "\x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
-            "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
+    static const std::string text = Cp932Literal("の値に改行を含めることはできません");
+    return Exception::AboutFile(std::string(fileName), ": " + std::string(what) + text);
 }
 
 TIniUpdate::TIniUpdate(std::string fileName) : fileName_(std::move(fileName)) {}

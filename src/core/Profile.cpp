@@ -1,5 +1,6 @@
 #include "Profile.h"
 
+#include "CodePage.h"
 #include "FileNames.h"
 #include "IniFile.h"
 #include "ProfileLocation.h"
@@ -8,56 +9,48 @@ namespace mizuka {
 
 namespace {
 
-// Section names.
-#define SEC_ZENKAKU "\x91\x53\x8A\x70"                  // 全角
-#define SEC_FURIGANA "\x82\xD3\x82\xE8\x82\xAA\x82\xC8" // ふりがな
-#define SEC_KATAKANA "\xB6\xC0\xB6\xC5"                 // ｶﾀｶﾅ
-#define SEC_RENRAKU "\x98\x41\x97\x8D"                  // 連絡
-#define SEC_KAISHA "\x89\xEF\x8E\xD0"                   // 会社
+// The table as it reads; ProfileTable() holds it in code page 932.
+struct SourceRow {
+    std::string_view section, key, defaultValue;
+};
 
-constexpr std::array<ProfileRow, ProfileRowCount> Table = {{
-    {SEC_ZENKAKU, "Postn", "\x97\x58\x95\xD6\x94\xD4\x8D\x86", "zPostNum"},        // 郵便番号
-    {SEC_ZENKAKU, "Todou", "\x93\x73\x93\xB9\x95\x7B\x8C\xA7", "zTodoufu"},        // 都道府県
-    {SEC_ZENKAKU, "Kushi", "\x8B\xE6\x81\x5E\x8E\x73", "zKuOrShi"},                // 区／市
-    {SEC_ZENKAKU, "Machi", "\x92\xAC", "zMachi"},                                  // 町
-    {SEC_ZENKAKU, "Mansh", "\x83\x7D\x83\x93\x83\x56\x83\x87\x83\x93", "zManson"}, // マンション
-    {SEC_ZENKAKU, "Seinm", "\x90\xA9\x96\xBC", "zSeiname"},                        // 姓名
-    {SEC_ZENKAKU, "Namem", "\x96\xBC\x91\x4F", "zName"},                           // 名前
-    // ゆうびんばんごう
-    {SEC_FURIGANA, "Postn", "\x82\xE4\x82\xA4\x82\xD1\x82\xF1\x82\xCE\x82\xF1\x82\xB2\x82\xA4",
-     "fPostNum"},
-    {SEC_FURIGANA, "Todou", "\x82\xC6\x82\xC7\x82\xA4\x82\xD3\x82\xAF\x82\xF1",
-     "fTodoufu"},                                                    // とどうふけん
-    {SEC_FURIGANA, "Kushi", "\x82\xAD\x81\x5E\x82\xB5", "fKuOrShi"}, // く／し
-    {SEC_FURIGANA, "Machi", "\x82\xDC\x82\xBF", "fMachi"},           // まち
-    {SEC_FURIGANA, "Mansh", "\x82\xDC\x82\xF1\x82\xB5\x82\xE5\x82\xF1", "fManson"}, // まんしょん
-    {SEC_FURIGANA, "Seinm", "\x82\xB9\x82\xA2\x82\xDF\x82\xA2", "fSeiname"},        // せいめい
-    {SEC_FURIGANA, "Namem", "\x82\xC8\x82\xDC\x82\xA6", "fName"},                   // なまえ
-    {SEC_KATAKANA, "Postn", "\xD5\xB3\xCB\xDE\xDD\xCA\xDE\xDD\xBA\xDE\xB3",
-     "kPostNum"}, // ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ
-    {SEC_KATAKANA, "Todou", "\xC4\xC4\xDE\xB3\xCC\xB9\xDD", "kTodoufu"},    // ﾄﾄﾞｳﾌｹﾝ
-    {SEC_KATAKANA, "Kushi", "\xB8\x81\x5E\xBC", "kKuOrShi"},                // ｸ／ｼ
-    {SEC_KATAKANA, "Machi", "\xCF\xC1", "kMachi"},                          // ﾏﾁ
-    {SEC_KATAKANA, "Mansh", "\xCF\xDD\xBC\xAE\xDD", "kManson"},             // ﾏﾝｼｮﾝ
-    {SEC_KATAKANA, "Seinm", "\xBE\xB2\xD2\xB2", "kSeiname"},                // ｾｲﾒｲ
-    {SEC_KATAKANA, "Namem", "\xC5\xCF\xB4", "kName"},                       // ﾅﾏｴ
-    {SEC_RENRAKU, "Telpo", "\x93\x64\x98\x62\x94\xD4\x8D\x86", "cTelnumb"}, // 電話番号
-    {SEC_RENRAKU, "Keipo", "\x8C\x67\x91\xD1\x94\xD4\x8D\x86", "cKeinumb"}, // 携帯番号
-    {SEC_RENRAKU, "Emai1", "E-mail1", "cEmain1"},
-    {SEC_RENRAKU, "Emai2", "E-mail2", "cEmain2"},
-    {SEC_RENRAKU, "Url11", "//URL", "cUrl"},
-    {SEC_RENRAKU, "Other", "Other", "cOther"},
-    {SEC_RENRAKU, "Pfile", "Pfile", "cPfile"},
-    {SEC_KAISHA, "Panynam", "\x89\xEF\x8E\xD0\x96\xBC", "mPanynam"},         // 会社名
-    {SEC_KAISHA, "Postnam", "\x95\x94\x8F\x90\x96\xBC", "mPostnam"},         // 部署名
-    {SEC_KAISHA, "Sectnam", "\x89\xDB\x96\xBC", "mSectnam"},                 // 課名
-    {SEC_KAISHA, "Telnumb", "\x93\x64\x98\x62\x94\xD4\x8D\x86", "mTelnumb"}, // 電話番号
-    {SEC_KAISHA, "Faxnumb", "FAX", "mFaxnumb"},
-    {SEC_KAISHA, "Email7", "E-mail", "mEmail"},
-    {SEC_KAISHA, "Url777", "//URL", "mUrl"},
-}};
-
-constexpr int PfileRow = 27; // row 28
+constexpr SourceRow Rows[ProfileRowCount] = {
+    {"全角", "Postn", "郵便番号"},
+    {"全角", "Todou", "都道府県"},
+    {"全角", "Kushi", "区／市"},
+    {"全角", "Machi", "町"},
+    {"全角", "Mansh", "マンション"},
+    {"全角", "Seinm", "姓名"},
+    {"全角", "Namem", "名前"},
+    {"ふりがな", "Postn", "ゆうびんばんごう"},
+    {"ふりがな", "Todou", "とどうふけん"},
+    {"ふりがな", "Kushi", "く／し"},
+    {"ふりがな", "Machi", "まち"},
+    {"ふりがな", "Mansh", "まんしょん"},
+    {"ふりがな", "Seinm", "せいめい"},
+    {"ふりがな", "Namem", "なまえ"},
+    {"ｶﾀｶﾅ", "Postn", "ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"},
+    {"ｶﾀｶﾅ", "Todou", "ﾄﾄﾞｳﾌｹﾝ"},
+    {"ｶﾀｶﾅ", "Kushi", "ｸ／ｼ"},
+    {"ｶﾀｶﾅ", "Machi", "ﾏﾁ"},
+    {"ｶﾀｶﾅ", "Mansh", "ﾏﾝｼｮﾝ"},
+    {"ｶﾀｶﾅ", "Seinm", "ｾｲﾒｲ"},
+    {"ｶﾀｶﾅ", "Namem", "ﾅﾏｴ"},
+    {"連絡", "Telpo", "電話番号"},
+    {"連絡", "Keipo", "携帯番号"},
+    {"連絡", "Emai1", "E-mail1"},
+    {"連絡", "Emai2", "E-mail2"},
+    {"連絡", "Url11", "//URL"},
+    {"連絡", "Other", "Other"},
+    {"連絡", "Pfile", "Pfile"},
+    {"会社", "Panynam", "会社名"},
+    {"会社", "Postnam", "部署名"},
+    {"会社", "Sectnam", "課名"},
+    {"会社", "Telnumb", "電話番号"},
+    {"会社", "Faxnumb", "FAX"},
+    {"会社", "Email7", "E-mail"},
+    {"会社", "Url777", "//URL"},
+};
 
 // Each record lists its seven fields in table order.
 template <class Record> std::string& Field(Record& r, int i) {
@@ -76,10 +69,23 @@ template <class Record> std::string& Field(Record& r, int i) {
     }
 }
 
+void Queue(TIniUpdate& update, const std::array<std::string, ProfileRowCount>& values) {
+    const auto& table = ProfileTable();
+    for (int row = 0; row < ProfileRowCount; ++row)
+        update.WriteString(table[row].section, table[row].key, values[row]);
+}
+
 } // namespace
 
 const std::array<ProfileRow, ProfileRowCount>& ProfileTable() {
-    return Table;
+    static const std::array<ProfileRow, ProfileRowCount> table = [] {
+        std::array<ProfileRow, ProfileRowCount> t;
+        for (int i = 0; i < ProfileRowCount; ++i)
+            t[i] = {Cp932Literal(Rows[i].section), std::string(Rows[i].key),
+                    Cp932Literal(Rows[i].defaultValue)};
+        return t;
+    }();
+    return table;
 }
 
 std::string& ProfileValue(Profile& p, int row) {
@@ -109,10 +115,11 @@ std::string ProfileFileName(std::string_view exeName) {
 Profile LoadProfile(const ProfileLocation& where) {
     // One read of the file serves all 35 values.
     const TIniSnapshot ini = TIniSnapshot::Load(where.file);
+    const auto& table = ProfileTable();
     Profile p;
     const auto readRows = [&](int first) {
         for (int row = first; row < first + 7; ++row) {
-            const ProfileRow& r = Table[row];
+            const ProfileRow& r = table[row];
             ProfileValue(p, row) = ini.ReadString(r.section, r.key, r.defaultValue);
             if (row == PfileRow && p.FContact.Pfile.empty())
                 p.FContact.Pfile =
@@ -130,8 +137,7 @@ Profile LoadProfile(const ProfileLocation& where) {
 void SaveProfile(const std::string& iniFileName,
                  const std::array<std::string, ProfileRowCount>& values) {
     TIniUpdate update(iniFileName);
-    for (int row = 0; row < ProfileRowCount; ++row)
-        update.WriteString(Table[row].section, Table[row].key, values[row]);
+    Queue(update, values);
     update.Commit();
 }
 
@@ -139,8 +145,7 @@ void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values) {
     PrepareProfileFolder(where);
     TIniUpdate update(where.file);
-    for (int row = 0; row < ProfileRowCount; ++row)
-        update.WriteString(Table[row].section, Table[row].key, values[row]);
+    Queue(update, values);
     update.Commit(where.installed ? 0600 : 0666);
 }
 

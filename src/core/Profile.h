@@ -29,13 +29,13 @@ struct Profile {
 
 // One row of the profile table. Texts are code-page-932 bytes.
 struct ProfileRow {
-    const char* section;
-    const char* key;
-    const char* defaultValue;
-    const char* edit; // name of the settings edit that shows the value (ASCII)
+    std::string section;
+    std::string key;
+    std::string defaultValue;
 };
 
 inline constexpr int ProfileRowCount = 35;
+inline constexpr int PfileRow = 27; // row 28: the password file, 連絡 Pfile
 
 // The profile table, rows 1 to 35 in table order (index 0 is row 1).
 const std::array<ProfileRow, ProfileRowCount>& ProfileTable();

@@ -19,6 +19,7 @@
 #include "LetterKeys.h"
 #include "Pictures.h"
 #include "Profile.h"
+#include "ProfileEdits.h"
 #include "TextForms.h"
 
 namespace mizuka {
@@ -59,59 +60,37 @@ TForm2::TForm2(TApplication*) {
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
-    const auto fill = [](QLineEdit* z, QLineEdit* todoufu, QLineEdit* kuOrShi, QLineEdit* machi,
-                         QLineEdit* manson, QLineEdit* jyusho, QLineEdit* seiname, QLineEdit* name,
-                         QLineEdit* fullnam, const DataAdress& d) {
-        SetEditBytes(z, d.PostNum);
-        SetEditBytes(todoufu, d.Todoufu);
-        SetEditBytes(kuOrShi, d.KuOrShi);
-        SetEditBytes(machi, d.Machi);
-        SetEditBytes(manson, d.Manson);
+    const Profile profile{Form1->FullWidth(), Form1->Furigana(), Form1->Katakana(),
+                          Form1->ContactData(), Form1->CompanyData()};
+    for (int row = 0; row < ProfileRowCount; ++row)
+        SetEditBytes(this->*ProfileEdits[row], ProfileValue(profile, row));
+    // The composed edits: joined once here, never saved.
+    const auto compose = [](QLineEdit* jyusho, QLineEdit* fullnam, const DataAdress& d) {
         SetEditBytes(jyusho, d.Todoufu + d.KuOrShi + d.Machi + d.Manson);
-        SetEditBytes(seiname, d.Seiname);
-        SetEditBytes(name, d.Name);
         SetEditBytes(fullnam, d.Seiname + d.Name);
     };
-    fill(zPostNum, zTodoufu, zKuOrShi, zMachi, zManson, zJyusho, zSeiname, zName, zFullnam,
-         Form1->FullWidth());
-    fill(fPostNum, fTodoufu, fKuOrShi, fMachi, fManson, fJyusho, fSeiname, fName, fFullnam,
-         Form1->Furigana());
-    fill(kPostNum, kTodoufu, kKuOrShi, kMachi, kManson, kJyusho, kSeiname, kName, kFullnam,
-         Form1->Katakana());
-
-    const Contact& c = Form1->ContactData();
-    SetEditBytes(cTelnumb, c.Telnumb);
-    SetEditBytes(cKeinumb, c.Keinumb);
-    SetEditBytes(cEmain1, c.Emain1);
-    SetEditBytes(cEmain2, c.Emain2);
-    SetEditBytes(cUrl, c.Url);
-    SetEditBytes(cOther, c.Other);
-    SetEditBytes(cPfile, c.Pfile);
+    compose(zJyusho, zFullnam, profile.FullWidth);
+    compose(fJyusho, fFullnam, profile.Furigana);
+    compose(kJyusho, kFullnam, profile.Katakana);
     // From the two edits just filled, not from the profile values.
     SetEditBytes(cEmail, EditBytes(cEmain1, QString()) + "@" + EditBytes(cEmain2, QString()));
-
-    const Company& m = Form1->CompanyData();
-    SetEditBytes(mPanynam, m.Panynam);
-    SetEditBytes(mPostnam, m.Postnam);
-    SetEditBytes(mSectnam, m.Sectnam);
-    SetEditBytes(mTelnumb, m.Telnumb);
-    SetEditBytes(mFaxnumb, m.Faxnumb);
-    SetEditBytes(mEmail, m.Email);
-    SetEditBytes(mUrl, m.Url);
 }
 
 QString TForm2::FieldName(const QLineEdit* edit) const {
-    // The label the user reads beside the edit (its buddy in the layout), with its page.
+    // The label the user reads beside the edit: the one whose buddy it is in the layout.
     const QLabel* buddyLabel = nullptr;
     for (const QLabel* l : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         if (l->buddy() == edit) buddyLabel = l;
-    // The composed full names have no label of their own: their group's title.
     const auto* group = qobject_cast<const QGroupBox*>(edit->parentWidget());
-    QString label = edit == cEmain2 ? QStringLiteral("E-mail  2")
-                    : group != nullptr ? group->title()
-                                       : edit->objectName();
-    // The second e-mail part's label is the "＠" between the parts: named by what it holds.
-    if (buddyLabel != nullptr && edit != cEmain2) label = buddyLabel->text();
+    QString label;
+    if (edit == cEmain2)
+        label = QStringLiteral("E-mail  2"); // its label is the "＠" between the two parts
+    else if (buddyLabel != nullptr)
+        label = buddyLabel->text();
+    else if (group != nullptr)
+        label = group->title(); // the composed full names have no label of their own
+    else
+        label = edit->objectName();
     if (label.endsWith(u'：')) label.chop(1);
     for (const QWidget* w = edit; w != nullptr; w = w->parentWidget()) {
         const int page = PageControl1->indexOf(const_cast<QWidget*>(w));
@@ -125,9 +104,8 @@ void TForm2::Button1Click() {
         // Every value is taken before anything is written: a text that cannot be stored
         // refuses the whole save and leaves the file as it was.
         std::array<std::string, ProfileRowCount> values;
-        const auto& table = ProfileTable();
         for (int i = 0; i < ProfileRowCount; ++i) {
-            const auto* edit = findChild<QLineEdit*>(QString::fromLatin1(table[i].edit));
+            const QLineEdit* edit = this->*ProfileEdits[i];
             const QString field = FieldName(edit);
             std::string& value = values[static_cast<std::size_t>(i)];
             value = EditBytes(edit, field);

@@ -19,6 +19,7 @@
 #include "FrmSet.h"
 #include "Profile.h"
 #include "Windows.h"
+#include "ProfileEdits.h"
 
 using namespace mizuka;
 
@@ -185,10 +186,18 @@ private slots:
             QCOMPARE(form1.ComboBox->count(), 0);
             QCOMPARE(form1.ComboBox->currentText(), QString());
             QVERIFY(!form2.isVisible());
+            // Each row's settings edit, in table order.
+            const char* const edits[ProfileRowCount] = {
+                "zPostNum", "zTodoufu", "zKuOrShi", "zMachi",   "zManson",  "zSeiname", "zName",
+                "fPostNum", "fTodoufu", "fKuOrShi", "fMachi",   "fManson",  "fSeiname", "fName",
+                "kPostNum", "kTodoufu", "kKuOrShi", "kMachi",   "kManson",  "kSeiname", "kName",
+                "cTelnumb", "cKeinumb", "cEmain1",  "cEmain2",  "cUrl",     "cOther",   "cPfile",
+                "mPanynam", "mPostnam", "mSectnam", "mTelnumb", "mFaxnumb", "mEmail",   "mUrl",
+            };
             const auto& table = ProfileTable();
             for (int row = 0; row < ProfileRowCount; ++row) {
-                auto* edit = form2.findChild<QLineEdit*>(QString::fromLatin1(table[row].edit));
-                QVERIFY2(edit, table[row].edit);
+                const QLineEdit* edit = form2.*ProfileEdits[row];
+                QCOMPARE(edit->objectName(), QString::fromLatin1(edits[row]));
                 QCOMPARE(edit->text(), testsupport::Unicode(table[row].defaultValue));
             }
             QCOMPARE(form2.zJyusho->text(), QStringLiteral("都道府県区／市町マンション"));

@@ -4,6 +4,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "CoreSupport.h"
 #include "Exception.h"
@@ -36,6 +37,7 @@ class TestProfile : public QObject {
     Q_OBJECT
 private slots:
     void table();
+    void fixedTextsAsBytes();
     void valuesMapToRecords();
     void fileName();
     void defaultsWithoutFile();
@@ -49,46 +51,46 @@ private slots:
 };
 
 void TestProfile::table() {
-    // Row: section, key, default, settings edit, as typed in UTF-8.
+    // Row: section, key, default, as typed in UTF-8.
     struct Row {
-        const char16_t *section, *key, *def, *edit;
+        const char16_t *section, *key, *def;
     };
     const Row rows[ProfileRowCount] = {
-        {u"全角", u"Postn", u"郵便番号", u"zPostNum"},
-        {u"全角", u"Todou", u"都道府県", u"zTodoufu"},
-        {u"全角", u"Kushi", u"区／市", u"zKuOrShi"},
-        {u"全角", u"Machi", u"町", u"zMachi"},
-        {u"全角", u"Mansh", u"マンション", u"zManson"},
-        {u"全角", u"Seinm", u"姓名", u"zSeiname"},
-        {u"全角", u"Namem", u"名前", u"zName"},
-        {u"ふりがな", u"Postn", u"ゆうびんばんごう", u"fPostNum"},
-        {u"ふりがな", u"Todou", u"とどうふけん", u"fTodoufu"},
-        {u"ふりがな", u"Kushi", u"く／し", u"fKuOrShi"},
-        {u"ふりがな", u"Machi", u"まち", u"fMachi"},
-        {u"ふりがな", u"Mansh", u"まんしょん", u"fManson"},
-        {u"ふりがな", u"Seinm", u"せいめい", u"fSeiname"},
-        {u"ふりがな", u"Namem", u"なまえ", u"fName"},
-        {u"ｶﾀｶﾅ", u"Postn", u"ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ", u"kPostNum"},
-        {u"ｶﾀｶﾅ", u"Todou", u"ﾄﾄﾞｳﾌｹﾝ", u"kTodoufu"},
-        {u"ｶﾀｶﾅ", u"Kushi", u"ｸ／ｼ", u"kKuOrShi"},
-        {u"ｶﾀｶﾅ", u"Machi", u"ﾏﾁ", u"kMachi"},
-        {u"ｶﾀｶﾅ", u"Mansh", u"ﾏﾝｼｮﾝ", u"kManson"},
-        {u"ｶﾀｶﾅ", u"Seinm", u"ｾｲﾒｲ", u"kSeiname"},
-        {u"ｶﾀｶﾅ", u"Namem", u"ﾅﾏｴ", u"kName"},
-        {u"連絡", u"Telpo", u"電話番号", u"cTelnumb"},
-        {u"連絡", u"Keipo", u"携帯番号", u"cKeinumb"},
-        {u"連絡", u"Emai1", u"E-mail1", u"cEmain1"},
-        {u"連絡", u"Emai2", u"E-mail2", u"cEmain2"},
-        {u"連絡", u"Url11", u"//URL", u"cUrl"},
-        {u"連絡", u"Other", u"Other", u"cOther"},
-        {u"連絡", u"Pfile", u"Pfile", u"cPfile"},
-        {u"会社", u"Panynam", u"会社名", u"mPanynam"},
-        {u"会社", u"Postnam", u"部署名", u"mPostnam"},
-        {u"会社", u"Sectnam", u"課名", u"mSectnam"},
-        {u"会社", u"Telnumb", u"電話番号", u"mTelnumb"},
-        {u"会社", u"Faxnumb", u"FAX", u"mFaxnumb"},
-        {u"会社", u"Email7", u"E-mail", u"mEmail"},
-        {u"会社", u"Url777", u"//URL", u"mUrl"},
+        {u"全角", u"Postn", u"郵便番号"},
+        {u"全角", u"Todou", u"都道府県"},
+        {u"全角", u"Kushi", u"区／市"},
+        {u"全角", u"Machi", u"町"},
+        {u"全角", u"Mansh", u"マンション"},
+        {u"全角", u"Seinm", u"姓名"},
+        {u"全角", u"Namem", u"名前"},
+        {u"ふりがな", u"Postn", u"ゆうびんばんごう"},
+        {u"ふりがな", u"Todou", u"とどうふけん"},
+        {u"ふりがな", u"Kushi", u"く／し"},
+        {u"ふりがな", u"Machi", u"まち"},
+        {u"ふりがな", u"Mansh", u"まんしょん"},
+        {u"ふりがな", u"Seinm", u"せいめい"},
+        {u"ふりがな", u"Namem", u"なまえ"},
+        {u"ｶﾀｶﾅ", u"Postn", u"ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"},
+        {u"ｶﾀｶﾅ", u"Todou", u"ﾄﾄﾞｳﾌｹﾝ"},
+        {u"ｶﾀｶﾅ", u"Kushi", u"ｸ／ｼ"},
+        {u"ｶﾀｶﾅ", u"Machi", u"ﾏﾁ"},
+        {u"ｶﾀｶﾅ", u"Mansh", u"ﾏﾝｼｮﾝ"},
+        {u"ｶﾀｶﾅ", u"Seinm", u"ｾｲﾒｲ"},
+        {u"ｶﾀｶﾅ", u"Namem", u"ﾅﾏｴ"},
+        {u"連絡", u"Telpo", u"電話番号"},
+        {u"連絡", u"Keipo", u"携帯番号"},
+        {u"連絡", u"Emai1", u"E-mail1"},
+        {u"連絡", u"Emai2", u"E-mail2"},
+        {u"連絡", u"Url11", u"//URL"},
+        {u"連絡", u"Other", u"Other"},
+        {u"連絡", u"Pfile", u"Pfile"},
+        {u"会社", u"Panynam", u"会社名"},
+        {u"会社", u"Postnam", u"部署名"},
+        {u"会社", u"Sectnam", u"課名"},
+        {u"会社", u"Telnumb", u"電話番号"},
+        {u"会社", u"Faxnumb", u"FAX"},
+        {u"会社", u"Email7", u"E-mail"},
+        {u"会社", u"Url777", u"//URL"},
     };
     const auto& t = ProfileTable();
     for (int i = 0; i < ProfileRowCount; ++i) {
@@ -96,12 +98,35 @@ void TestProfile::table() {
         QVERIFY2(t[i].section == Cp932(rows[i].section), where);
         QVERIFY2(t[i].key == Cp932(rows[i].key), where);
         QVERIFY2(t[i].defaultValue == Cp932(rows[i].def), where);
-        QVERIFY2(t[i].edit == Cp932(rows[i].edit), where);
     }
-    // The stroke is the full-width solidus 81 5E; the katakana are single bytes.
-    QCOMPARE(std::string(t[2].defaultValue), std::string("\x8B\xE6\x81\x5E\x8E\x73"));
-    QCOMPARE(std::string(t[14].defaultValue),
-             std::string("\xD5\xB3\xCB\xDE\xDD\xCA\xDE\xDD\xBA\xDE\xB3"));
+}
+
+// The core writes its Japanese texts as they read; these are the bytes that reach the
+// profile file and the error box.
+void TestProfile::fixedTextsAsBytes() {
+    const auto& t = ProfileTable();
+    const struct {
+        std::string text, bytes;
+    } cases[] = {
+        {t[0].section, "\x91\x53\x8A\x70"},                    // 全角
+        {t[7].section, "\x82\xD3\x82\xE8\x82\xAA\x82\xC8"},    // ふりがな
+        {t[14].section, "\xB6\xC0\xB6\xC5"},                   // ｶﾀｶﾅ
+        {t[21].section, "\x98\x41\x97\x8D"},                   // 連絡
+        {t[28].section, "\x89\xEF\x8E\xD0"},                   // 会社
+        {t[0].defaultValue, "\x97\x58\x95\xD6\x94\xD4\x8D\x86"}, // 郵便番号
+        // The stroke is the full-width solidus 81 5E; the katakana are single bytes.
+        {t[2].defaultValue, "\x8B\xE6\x81\x5E\x8E\x73"},
+        {t[14].defaultValue, "\xD5\xB3\xCB\xDE\xDD\xCA\xDE\xDD\xBA\xDE\xB3"},
+        {t[16].defaultValue, "\xB8\x81\x5E\xBC"},
+        {t[7].defaultValue,
+         "\x82\xE4\x82\xA4\x82\xD1\x82\xF1\x82\xCE\x82\xF1\x82\xB2\x82\xA4"}, // ゆうびんばんごう
+        {CannotWriteError("/p").Message(), "/p" + testsupport::CannotWrite}, // " に書き込めません"
+        {LineBreakRefusal("/p", "v").Message(),
+         "/p: v\x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
+         "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1"},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(c.text, c.bytes);
 }
 
 void TestProfile::valuesMapToRecords() {
