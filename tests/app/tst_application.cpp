@@ -18,8 +18,8 @@
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "Profile.h"
-#include "Windows.h"
 #include "ProfileEdits.h"
+#include "Windows.h"
 
 using namespace mizuka;
 

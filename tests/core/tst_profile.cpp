@@ -108,11 +108,11 @@ void TestProfile::fixedTextsAsBytes() {
     const struct {
         std::string text, bytes;
     } cases[] = {
-        {t[0].section, "\x91\x53\x8A\x70"},                    // 全角
-        {t[7].section, "\x82\xD3\x82\xE8\x82\xAA\x82\xC8"},    // ふりがな
-        {t[14].section, "\xB6\xC0\xB6\xC5"},                   // ｶﾀｶﾅ
-        {t[21].section, "\x98\x41\x97\x8D"},                   // 連絡
-        {t[28].section, "\x89\xEF\x8E\xD0"},                   // 会社
+        {t[0].section, "\x91\x53\x8A\x70"},                      // 全角
+        {t[7].section, "\x82\xD3\x82\xE8\x82\xAA\x82\xC8"},      // ふりがな
+        {t[14].section, "\xB6\xC0\xB6\xC5"},                     // ｶﾀｶﾅ
+        {t[21].section, "\x98\x41\x97\x8D"},                     // 連絡
+        {t[28].section, "\x89\xEF\x8E\xD0"},                     // 会社
         {t[0].defaultValue, "\x97\x58\x95\xD6\x94\xD4\x8D\x86"}, // 郵便番号
         // The stroke is the full-width solidus 81 5E; the katakana are single bytes.
         {t[2].defaultValue, "\x8B\xE6\x81\x5E\x8E\x73"},
