@@ -155,7 +155,7 @@ private slots:
             QCOMPARE(boxes_.size(), qsizetype(1));
             QVERIFY2(boxes_[0].text.startsWith(QString::fromStdString(profile)),
                      qPrintable(boxes_[0].text));
-            QVERIFY(boxes_[0].text.contains(QStringLiteral("に書き込めません")));
+            QVERIFY(boxes_[0].text.contains(testsupport::CannotWriteShown));
             QVERIFY(after == before);
         } else {
             QVERIFY(boxes_.isEmpty());

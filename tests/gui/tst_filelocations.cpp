@@ -111,7 +111,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin + QStringLiteral("/mizuka.INI"))); // a folder in its place
         start(bin + QStringLiteral("/mizuka"));
         Form2->Button1->click();
-        QCOMPARE(Messages(), QStringList{bin + QStringLiteral("/mizuka.INI に書き込めません.")});
+        QCOMPARE(Messages(), QStringList{bin + QStringLiteral("/mizuka.INI") + testsupport::CannotWriteShown});
     }
 
     // A program the user cannot write beside keeps the profile in the configuration

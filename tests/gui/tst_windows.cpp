@@ -690,7 +690,7 @@ private slots:
         Form2->zName->setText(QStringLiteral("typed"));
         Form2->Button1->click();
         QCOMPARE(g_messages.size(), qsizetype(1));
-        QVERIFY(g_messages[0].text.contains(QStringLiteral("に書き込めません")));
+        QVERIFY(g_messages[0].text.contains(testsupport::CannotWriteShown));
         QVERIFY(g_messages[0].text.contains(s.Ini()));
         QCOMPARE(g_messages[0].flags, MB_OK | MB_ICONERROR);
         QVERIFY(QFileInfo(s.Ini()).isDir());

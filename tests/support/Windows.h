@@ -68,6 +68,9 @@ public:
     std::unique_ptr<mizuka::TForm2> form2;
 };
 
+// What the error box of a failed save shows after the file's path.
+inline const QString CannotWriteShown = QStringLiteral(" に書き込めません.");
+
 // Reads and writes whole files by Qt path, for the window tests.
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
