@@ -344,7 +344,8 @@ private slots:
             QTest::keyClick(Form1->Button9, Qt::Key_F10, Qt::ShiftModifier);
         } else if (how == QLatin1String("menu key")) {
             // What the platform sends for the Menu key.
-            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0));
+            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                Form1->Button9->mapToGlobal(QPoint(0, 0)));
             QApplication::sendEvent(Form1->Button9, &e);
         } else {
             // Through the window, as the platform delivers it.
