@@ -129,11 +129,15 @@ TIniFile::~TIniFile() = default;
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
-    return TIniSnapshot::Load(fileName_, bareUtf8_).ReadString(section, key, defaultValue);
+    return Snapshot().ReadString(section, key, defaultValue);
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& sections) const {
-    TIniSnapshot::Load(fileName_, bareUtf8_).ReadSections(sections);
+    Snapshot().ReadSections(sections);
+}
+
+TIniSnapshot TIniFile::Snapshot() const {
+    return TIniSnapshot::Load(fileName_, bareUtf8_);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

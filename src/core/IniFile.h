@@ -31,6 +31,8 @@ namespace mizuka {
 // password file, typed by hand) or as code page 932 (the profile, which Mizuka writes).
 enum class BareUtf8 { Cp932, Utf8 };
 
+class TIniSnapshot;
+
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
@@ -42,9 +44,11 @@ public:
                            std::string_view defaultValue) const;
     // Empties `sections`, then adds every section name in file order (first of duplicates).
     void ReadSections(std::vector<std::string>& sections) const;
+    // The file's text as it is now, decoded as this reader reads it, for many reads.
+    TIniSnapshot Snapshot() const;
 
     // Writes one value at once. Throws Exception("<path> に書き込めません") when the file
-    // cannot be written, and Exception(LineBreakMessage) when the value holds CR or LF;
+    // cannot be written, and LineBreakRefusal when the value holds CR or LF;
     // the file is then unchanged.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
@@ -86,7 +90,7 @@ public:
     explicit TIniUpdate(std::string fileName);
     ~TIniUpdate();
 
-    // Queues a write; throws Exception(LineBreakMessage) at once for a value holding CR
+    // Queues a write; throws LineBreakRefusal at once for a value holding CR
     // or LF, and Exception("<path> に書き込めません") for a section or key that would not
     // read back as itself.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);

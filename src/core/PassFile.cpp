@@ -48,8 +48,8 @@ std::string passFile::findSite(std::string_view text) {
     // The first listed name that occurs in the text, read afresh each call. The text is
     // indexed once, so each name costs about its own length, not the text's.
     const TTextIndex index(text);
-    return TIniSnapshot::Load(iniFile->FileName(), BareUtf8::Utf8)
-        .FirstSection([&index](std::string_view name) { return index.Occurs(name); });
+    return iniFile->Snapshot().FirstSection(
+        [&index](std::string_view name) { return index.Occurs(name); });
 }
 
 std::string passFile::readId(std::string_view section) {

@@ -365,7 +365,7 @@ std::string TextToUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         std::uint32_t c;
         if (!EscapeAt(text, i, c)) {
-            i += IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+            i += CharLength(text, i);
             continue;
         }
         out += Cp932ToUtf8(text.substr(run, i - run));
