@@ -1,0 +1,323 @@
+#include "FillSequence.h"
+
+#include <charconv>
+
+#include "AnsiStrings.h"
+#include "CodePage.h"
+#include "Exception.h"
+#include "IniFile.h"
+#include "IniSyntax.h"
+
+namespace mizuka {
+
+namespace {
+
+using namespace ini;
+
+struct SourceItem {
+    std::string_view name;
+    bool scripted;
+};
+// The copy buttons' captions without their keys; the company's telephone and home page
+// take the group's name, so that every name is one item.
+constexpr SourceItem Items[CopyItemCount] = {
+    {"〒", true},        {"都道府県", true}, {"区・市", true},   {"町～", true},
+    {"ﾏﾝｼｮﾝ名", true},   {"全住所", true},   {"氏", true},       {"名", true},
+    {"名前", true},      {"Email(E)", false}, {"Email", false},  {"ﾌﾟﾛﾊﾞｲﾀﾞ", false},
+    {"電話", false},     {"携帯", false},    {"URL", false},     {"その他", false},
+    {"会社名", false},   {"部署名", false},  {"課名", false},    {"会社電話", false},
+    {"会社URL", false},  {"FAX", false},     {"E-mail", false},
+};
+
+// Splits on a single-byte delimiter at character boundaries.
+std::vector<std::string_view> Split(std::string_view s, char delimiter) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); i += CharLength(s, i))
+        if (s[i] == delimiter) {
+            parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    parts.push_back(s.substr(start));
+    return parts;
+}
+
+std::string Text(std::string_view utf8) {
+    return Cp932Literal(utf8);
+}
+
+int IndexOf(const std::vector<std::string>& names, std::string_view wanted) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == wanted) return static_cast<int>(i);
+    return -1;
+}
+
+// A braced step ({TAB}, {WAIT=500} …), or a reason in `fault`.
+std::optional<FillStep> BracedStep(std::string_view word, std::string& fault) {
+    const std::string upper = AnsiUpperAscii(word);
+    FillStep step;
+    if (upper == "{TAB}") {
+        step.kind = FillStep::Kind::Tab;
+    } else if (upper == "{ENTER}" || upper == "{ENTER!}") {
+        step.kind = FillStep::Kind::Enter;
+        step.afterPass = upper == "{ENTER!}";
+    } else if (upper == "{ID}") {
+        step.kind = FillStep::Kind::Id;
+    } else if (upper == "{PASS}") {
+        step.kind = FillStep::Kind::Pass;
+    } else if (upper.starts_with("{WAIT=") && upper.size() > 7) {
+        const std::string_view digits(upper.data() + 6, upper.size() - 7);
+        int ms = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+        if (ec != std::errc() || end != digits.data() + digits.size() || ms < 1 ||
+            ms > MaxWaitMs) {
+            fault = Text("待ち時間は 1 から 10000 ミリ秒です");
+            return std::nullopt;
+        }
+        step.kind = FillStep::Kind::Wait;
+        step.waitMs = ms;
+    } else {
+        fault = Text("{TAB}、{ENTER}、{WAIT=ミリ秒}、{ID}、{PASS} のどれでもありません");
+        return std::nullopt;
+    }
+    return step;
+}
+
+// A copy item with its script and conversion, or a reason in `fault`.
+std::optional<FillStep> CopyStep(std::string_view word, const std::vector<std::string>& forms,
+                                 std::string& fault) {
+    const std::vector<std::string_view> parts = Split(word, ':');
+    const auto& items = CopyItems();
+    int item = -1;
+    for (int i = 0; i < CopyItemCount; ++i)
+        if (items[i].name == Trim(parts[0])) item = i;
+    if (item < 0) {
+        fault = Text("項目の名前ではありません");
+        return std::nullopt;
+    }
+    FillStep step;
+    step.kind = FillStep::Kind::Copy;
+    step.item = item;
+    std::size_t next = 1;
+    if (items[item].scripted) {
+        const int script = parts.size() > 1 ? IndexOf(ScriptNames(), Trim(parts[1])) : -1;
+        if (script < 0) {
+            fault = Text("この項目には字種（全角、振り、ｶﾀｶﾅ）を「:」の後に書きます");
+            return std::nullopt;
+        }
+        step.script = script + 1;
+        next = 2;
+    }
+    if (parts.size() > next) {
+        const std::string_view form = Trim(parts[next]);
+        if (IndexOf(forms, form) < 0) {
+            fault = Text("コピーの変換の名前ではありません");
+            return std::nullopt;
+        }
+        step.form = std::string(form);
+    }
+    if (parts.size() > next + 1) {
+        fault = Text("「:」が多すぎます");
+        return std::nullopt;
+    }
+    return step;
+}
+
+std::string StepFault(std::size_t index, std::string_view word, std::string_view reason) {
+    return std::to_string(index + 1) + Text(" 番目の手順「") + std::string(word) + Text("」: ") +
+           std::string(reason);
+}
+
+std::string FormatStep(const FillStep& step) {
+    switch (step.kind) {
+    case FillStep::Kind::Copy: {
+        std::string text = CopyItems()[step.item].name;
+        if (CopyItems()[step.item].scripted) text += ":" + ScriptNames()[step.script - 1];
+        if (!step.form.empty()) text += ":" + step.form;
+        return text;
+    }
+    case FillStep::Kind::Id:
+        return "{ID}";
+    case FillStep::Kind::Pass:
+        return "{PASS}";
+    case FillStep::Kind::Tab:
+        return "{TAB}";
+    case FillStep::Kind::Enter:
+        return step.afterPass ? "{ENTER!}" : "{ENTER}";
+    case FillStep::Kind::Wait:
+        return "{WAIT=" + std::to_string(step.waitMs) + "}";
+    }
+    return {};
+}
+
+FillStep Copy(int item, int script = 1, std::string form = {}) {
+    FillStep s;
+    s.kind = FillStep::Kind::Copy;
+    s.item = item;
+    s.script = script;
+    s.form = std::move(form);
+    return s;
+}
+
+FillStep Key(FillStep::Kind kind) {
+    FillStep s;
+    s.kind = kind;
+    return s;
+}
+
+} // namespace
+
+const std::vector<CopyItem>& CopyItems() {
+    static const std::vector<CopyItem> items = [] {
+        std::vector<CopyItem> v;
+        for (const SourceItem& i : Items)
+            v.push_back({Text(i.name), i.scripted});
+        return v;
+    }();
+    return items;
+}
+
+const std::string& FillSection() {
+    static const std::string name = Text("入力手順");
+    return name;
+}
+
+const std::vector<std::string>& ScriptNames() {
+    static const std::vector<std::string> names = {Text("全角"), Text("振り"), Text("ｶﾀｶﾅ")};
+    return names;
+}
+
+std::optional<FillSequence> ParseFillSequence(std::string_view name, std::string_view steps,
+                                              const std::vector<std::string>& forms,
+                                              std::string& error) {
+    FillSequence sequence;
+    sequence.name = std::string(name);
+    if (Trim(steps).empty()) {
+        error = Text("手順がありません");
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> words = Split(steps, ',');
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = Trim(words[i]);
+        std::string fault;
+        std::optional<FillStep> step;
+        if (word.empty())
+            fault = Text("空の手順です");
+        else if (word.front() == '{' && word.back() == '}')
+            step = BracedStep(word, fault);
+        else
+            step = CopyStep(word, forms, fault);
+        if (step && step->kind == FillStep::Kind::Enter) {
+            if (i + 1 != words.size())
+                fault = Text("{ENTER} は最後の手順にだけ書けます");
+            else if (!step->afterPass && !sequence.steps.empty() &&
+                     sequence.steps.back().kind == FillStep::Kind::Pass)
+                fault = Text("パスワードの直後に送信するときは {ENTER!} と書きます");
+        }
+        if (!fault.empty()) {
+            error = StepFault(i, word, fault);
+            return std::nullopt;
+        }
+        sequence.steps.push_back(std::move(*step));
+    }
+    return sequence;
+}
+
+std::string FormatFillSteps(const FillSequence& sequence) {
+    std::string line;
+    for (const FillStep& step : sequence.steps) {
+        if (!line.empty()) line += ',';
+        line += FormatStep(step);
+    }
+    return line;
+}
+
+std::string FillNameFault(std::string_view name) {
+    if (Trim(name).empty()) return Text("入力手順の名前がありません");
+    if (Trim(name) != name) return Text("入力手順の名前の前後に空白は置けません");
+    if (name.find_first_of("\r\n") != std::string_view::npos)
+        return Text("入力手順の名前に改行は置けません");
+    // "=" and ";" are never the second byte of a character; "[" can be, but only the first
+    // byte matters and that always starts one.
+    if (name.find('=') != std::string_view::npos || name.front() == ';' || name.front() == '[')
+        return Text("入力手順の名前に「=」は置けず、「;」や「[」で始めることもできません");
+    return {};
+}
+
+std::vector<FillSequence> BuiltInFillSequences() {
+    using K = FillStep::Kind;
+    // Indexes into CopyItems().
+    constexpr int Postal = 0, Address = 5, FullName = 8, Email = 9, Phone = 12;
+    return {
+        {Text("会員登録"),
+         {Copy(FullName, 1), Key(K::Tab), Copy(FullName, 2, Text("全角カタカナ")), Key(K::Tab),
+          Copy(Postal, 1, Text("半角")), Key(K::Tab), Copy(Address, 1), Key(K::Tab), Copy(Phone),
+          Key(K::Tab), Copy(Email)}},
+        {Text("ログイン"), {Key(K::Id), Key(K::Tab), Key(K::Pass)}},
+    };
+}
+
+FillSequences ReadFillSequences(std::string_view text, std::string_view fileName,
+                                const std::vector<std::string>& forms) {
+    FillSequences result;
+    std::size_t bodyStart = std::string_view::npos;
+    ForEachSection(text, [&](std::string_view name, std::size_t after) {
+        if (!SameTextAscii(name, FillSection())) return true;
+        bodyStart = after;
+        return false; // the first section of the name is the one read
+    });
+    if (bodyStart != std::string_view::npos) {
+        LineReader reader(text.substr(bodyStart));
+        std::string_view line, terminator;
+        reader.Next(line, terminator); // the rest of the section line
+        std::vector<std::string> seen;
+        while (reader.Next(line, terminator)) {
+            const Line l = Classify(line);
+            if (l.kind == LineKind::Section) break;
+            if (l.kind != LineKind::Key) continue;
+            bool duplicate = false;
+            for (const std::string& s : seen)
+                duplicate = duplicate || SameTextAscii(s, l.name);
+            if (duplicate) continue;
+            seen.emplace_back(l.name);
+            const std::string_view value = DecodeValue(l.rawValue);
+            if (Trim(value).empty()) continue; // a removed sequence
+            std::string error;
+            if (auto sequence = ParseFillSequence(l.name, value, forms, error))
+                result.sequences.push_back(std::move(*sequence));
+            else
+                result.errors.push_back(std::string(fileName) + ": [" + FillSection() + "] " +
+                                        std::string(l.name) + ": " + error);
+        }
+    }
+    if (result.sequences.empty() && result.errors.empty()) {
+        result.sequences = BuiltInFillSequences();
+        result.builtIn = true;
+    }
+    return result;
+}
+
+FillSequences LoadFillSequences(const std::string& fileName,
+                                const std::vector<std::string>& forms) {
+    const TIniSnapshot ini = TIniSnapshot::Load(fileName);
+    return ReadFillSequences(ini.Bytes(), fileName, forms);
+}
+
+void SaveFillSequences(const std::string& fileName, const std::vector<FillSequence>& sequences,
+                       const std::vector<std::string>& removed, unsigned newFileMode) {
+    TIniUpdate update(fileName);
+    for (const FillSequence& s : sequences) {
+        if (const std::string fault = FillNameFault(s.name); !fault.empty())
+            throw Exception::AboutFile(fileName, ": " + fault);
+        update.WriteString(FillSection(), s.name, FormatFillSteps(s));
+    }
+    for (const std::string& name : removed) {
+        bool kept = false;
+        for (const FillSequence& s : sequences)
+            kept = kept || SameTextAscii(s.name, name);
+        if (!kept && FillNameFault(name).empty()) update.WriteString(FillSection(), name, "");
+    }
+    update.Commit(static_cast<mode_t>(newFileMode));
+}
+
+} // namespace mizuka
