@@ -1,11 +1,16 @@
-# The Debian package: `cpack -G DEB` in the build folder writes mizuka_VERSION_ARCH.deb with
-# what `cmake --install` puts under /usr, the program stripped.
+# The Debian package: `cpack -G DEB` in the build folder writes mizuka_VERSION-1_ARCH.deb with
+# what `cmake --install` puts under /usr, the program stripped, and the Debian changelog.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mizuka)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Mizuka")
-set(MIZUKA_PACKAGE_MAINTAINER "Mizuka developers <mizuka@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+# The package's own revision: the Debian version is VERSION-RELEASE.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(MIZUKA_PACKAGE_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+# The day of this version, for the changelog (RFC 2822, as Debian's changelogs give it).
+set(MIZUKA_RELEASE_DATE "Sun, 20 Dec 2026 00:00:00 +0000")
+set(CPACK_PACKAGE_VENDOR "Mizuka Developers")
+# The project, not a person, maintains the package.
+set(MIZUKA_PACKAGE_MAINTAINER "Mizuka Developers <developers@mizuka.jp>")
 set(CPACK_PACKAGE_CONTACT ${MIZUKA_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "puts your address, name and contact details on the clipboard with one click")
@@ -27,4 +32,45 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the compositor drops the secret mark of the password copy).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, xdg-utils, qt6-wayland")
+# The toolkit's own texts (the edits' context menu, the standard buttons) in the user's
+# language; without them they are English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+
+# The copyright file in Debian's machine-readable format: the MIT licence of LICENSE, and
+# the licences of the libraries the program links. Installed by any install, as the
+# licence asks.
+set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/mizuka)
+set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE mit_text)
+# The title and the copyright line are fields of their own; the text is indented by one
+# space, an empty line written as " .".
+string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" mit_text "${mit_text}")
+string(REGEX REPLACE "\n+$" "" mit_text "${mit_text}")
+string(REPLACE "\n\n" "\n.\n" mit_text "${mit_text}")
+string(REPLACE "\n" "\n " MIZUKA_MIT_LICENSE " ${mit_text}")
+configure_file(${PROJECT_SOURCE_DIR}/data/copyright.in ${packaging_dir}/copyright @ONLY)
+install(FILES ${packaging_dir}/copyright DESTINATION ${doc_dir})
+
+# The Debian changelog, made from the version and compressed as Debian's tools expect, and
+# lintian's overrides with the reason for each: only the package carries them.
+configure_file(${PROJECT_SOURCE_DIR}/data/changelog.Debian.in ${packaging_dir}/changelog.Debian
+               @ONLY)
+find_program(MIZUKA_GZIP gzip REQUIRED)
+add_custom_command(
+    OUTPUT ${packaging_dir}/changelog.Debian.gz
+    COMMAND ${MIZUKA_GZIP} -9 -n -f -k ${packaging_dir}/changelog.Debian
+    DEPENDS ${packaging_dir}/changelog.Debian
+    COMMENT "Compressing the Debian changelog")
+add_custom_target(mizuka_changelog ALL DEPENDS ${packaging_dir}/changelog.Debian.gz)
+# CPack runs this while it stages the package's files (DESTDIR set to the staging folder).
+file(GENERATE OUTPUT ${packaging_dir}/install_debian.cmake CONTENT
+"file(INSTALL \"${packaging_dir}/changelog.Debian.gz\"
+     DESTINATION \"${CPACK_PACKAGING_INSTALL_PREFIX}/${doc_dir}\"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(INSTALL \"${PROJECT_SOURCE_DIR}/data/lintian-overrides\"
+     DESTINATION \"${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides\"
+     RENAME mizuka
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+")
+set(CPACK_INSTALL_SCRIPTS ${packaging_dir}/install_debian.cmake)
 include(CPack)

@@ -103,6 +103,27 @@ def check_tile(name, rows, size, cell, base):
     return failures
 
 
+def check_man(man):
+    """The manual page reads without a warning in each locale, its Japanese caption shown
+    where the terminal can show it and left out, not garbled, where it cannot."""
+    failures = []
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    for lang, caption in (("C", False), ("C.UTF-8", True), ("ja_JP.UTF-8", True)):
+        if lang.replace("UTF-8", "utf8") not in have and lang not in have:
+            print(f"locale {lang} is not available: the manual page is not read in it")
+            continue
+        res = subprocess.run(["man", "--warnings", "-l", man], capture_output=True,
+                             env=dict(os.environ, LANG=lang, LC_ALL=lang, MANWIDTH="80"))
+        out = res.stdout.decode("utf-8", errors="replace")
+        shown = "above the script switch (入力...)," in " ".join(out.split())
+        if res.returncode != 0 or res.stderr.strip() or "--version" not in out:
+            failures.append(f"man -l {man} under LANG={lang}:\n{res.stderr.decode(errors='replace')}")
+        elif shown != caption or not out.isascii() and not caption:
+            failures.append(f"man -l {man} under LANG={lang} shows the caption 入力... "
+                            f"{'not ' if caption else ''}as it should:\n{out[:1200]}")
+    return failures
+
+
 def main():
     build, app_id, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
     failures = []
@@ -139,11 +160,7 @@ def main():
         if not os.path.isfile(man):
             failures.append(f"{man} is missing")
         elif shutil.which("man"):
-            res = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", man],
-                                 capture_output=True, text=True,
-                                 env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
-            if res.returncode != 0 or res.stderr.strip() or "--version" not in res.stdout:
-                failures.append(f"man -l {man}:\n{res.stderr}")
+            failures += check_man(man)
 
         icons = {}
         for size in sizes:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Debian package, as a user gets it: cpack builds the .deb from the build folder, its
-control fields and files are checked, and `dpkg -x` unpacks it into a throw-away root. The
+control fields, files, copyright and changelog are checked, lintian finds nothing to report
+(where it is installed), and `dpkg -x` unpacks it into a throw-away root. The
 program is started from there as a user who cannot write that root (nobody, when run as
 root), saves the profile, starts again and copies the saved value through the real X
 clipboard. Prints the package's size and the installed copy's start-up time.
@@ -25,6 +26,8 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "data"))
 
 import check_install  # noqa: E402
+import gzip  # noqa: E402
+import re  # noqa: E402
 import journeys as j  # noqa: E402
 import xharness as xh  # noqa: E402
 from journeys import check  # noqa: E402
@@ -32,7 +35,9 @@ from xharness import Failure, poll  # noqa: E402
 
 SKIP = 77
 APP_ID = "jp.mizuka.Mizuka"
-FILES = ["usr/bin/mizuka", f"usr/share/applications/{APP_ID}.desktop",
+VERSION = "1.0.0-1"
+DOC = "usr/share/doc/mizuka"
+FILES = ["usr/bin/mizuka", f"{DOC}/copyright", f"{DOC}/changelog.Debian.gz", f"usr/share/applications/{APP_ID}.desktop",
          f"usr/share/metainfo/{APP_ID}.metainfo.xml", "usr/share/man/man1/mizuka.1.gz",
          f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg"] + [
     f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (16, 32, 48, 64, 128, 256)]
@@ -58,8 +63,10 @@ def build_package(cpack, build, out):
 
 
 def check_package(deb):
-    fields = {f: run(["dpkg-deb", "-f", deb, f]).strip() for f in ("Package", "Version", "Depends")}
-    check(fields["Package"] == "mizuka" and fields["Version"] == "1.0.0", f"package {fields}")
+    fields = {f: run(["dpkg-deb", "-f", deb, f]).strip()
+              for f in ("Package", "Version", "Depends", "Recommends", "Maintainer")}
+    check(fields["Package"] == "mizuka" and fields["Version"] == VERSION, f"package {fields}")
+    check(fields["Recommends"] == "qt6-translations-l10n", f"Recommends: {fields['Recommends']}")
     depends = [d.split()[0] for d in fields["Depends"].split(", ")]
     missing = [d for d in DEPENDS if d not in depends]
     check(not missing, f"Depends lacks {missing}: {fields['Depends']}")
@@ -67,6 +74,78 @@ def check_package(deb):
     check(not [f for f in FILES if f not in listed], f"package lacks {[f for f in FILES if f not in listed]}")
     owners = {tuple(line.split()[1].split("/")) for line in run(["dpkg-deb", "-c", deb]).splitlines()}
     check(owners == {("root", "root")}, f"files owned by {owners}")
+    return fields
+
+
+def paragraphs(text):
+    """The paragraphs of a Debian control-style file, each a dict of its fields, the lines
+    of a field joined with newlines and their leading space kept off."""
+    result = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line.startswith((" ", "\t")) and name:
+                fields[name] += "\n" + line[1:]
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        result.append(fields)
+    return result
+
+
+def words(text):
+    return " ".join(text.replace("\n.\n", "\n").split())
+
+
+def check_copyright(root):
+    """Machine-readable: the program's files under the MIT licence of LICENSE, and the
+    licences of the libraries it links, Qt's LGPL-3 and ICU's Unicode licence."""
+    text = open(os.path.join(root, DOC, "copyright"), encoding="utf-8").read()
+    header, *rest = paragraphs(text)
+    check(header.get("Format") ==
+          "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+          f"copyright Format: {header.get('Format')!r}")
+    check(header.get("Upstream-Name") == "Mizuka", f"copyright header {header}")
+    files = [p for p in rest if "Files" in p]
+    check([(p["Files"], p["License"].split("\n")[0]) for p in files] == [("*", "MIT")],
+          f"copyright Files paragraphs: {files}")
+    licence = open(os.path.join(here, "..", "..", "LICENSE"), encoding="utf-8").read()
+    body = licence.split("\n\n", 2)[2]  # after the title and the copyright line
+    check(words(files[0]["License"].split("\n", 1)[1]) == words(body),
+          "the copyright file's MIT text is not the text of LICENSE")
+    check(files[0]["Copyright"] in licence, f"copyright holder {files[0]['Copyright']!r}")
+    standalone = {p["License"].split("\n")[0]: p for p in rest if "Files" not in p}
+    check(sorted(standalone) == ["LGPL-3", "Unicode-DFS-2016"],
+          f"copyright licence paragraphs: {sorted(standalone)}")
+    check("/usr/share/common-licenses/LGPL-3" in standalone["LGPL-3"]["License"]
+          and "Qt 6" in standalone["LGPL-3"].get("Comment", ""), "the LGPL-3 paragraph")
+    check("UNICODE, INC. LICENSE AGREEMENT" in standalone["Unicode-DFS-2016"]["License"]
+          and "ICU" in standalone["Unicode-DFS-2016"].get("Comment", ""),
+          "the Unicode licence paragraph")
+
+
+def check_changelog(root, fields):
+    """The Debian changelog of this version, by the package's maintainer, compressed."""
+    path = os.path.join(root, DOC, "changelog.Debian.gz")
+    text = gzip.open(path).read().decode("utf-8")
+    lines = text.splitlines()
+    check(lines[0] == f"mizuka ({VERSION}) unstable; urgency=medium",
+          f"changelog starts {lines[0]!r}")
+    trailer = re.fullmatch(r" -- (.+ <.+>)  (\w{3}, \d{1,2} \w{3} \d{4} [\d:]{8} [+-]\d{4})",
+                           lines[-1])
+    check(trailer and trailer.group(1) == fields["Maintainer"],
+          f"changelog trailer {lines[-1]!r}, maintainer {fields['Maintainer']!r}")
+
+
+def check_lintian(deb):
+    """Nothing to report at any level, pedantic included (overrides name their reasons)."""
+    if not shutil.which("lintian"):
+        print("lintian is not installed: not run")
+        return
+    res = subprocess.run(["lintian", "-I", "--pedantic", "--no-cfg", deb], capture_output=True,
+                         text=True)
+    tags = [line for line in res.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+    check(res.returncode == 0 and not tags, f"lintian:\n{res.stdout}{res.stderr}")
 
 
 def check_root(root):
@@ -219,10 +298,13 @@ def main(argv):
     try:
         deb = build_package(cpack, build, os.path.join(work, "out"))
         size = os.path.getsize(deb)
-        check_package(deb)
+        fields = check_package(deb)
+        check_lintian(deb)
         root = os.path.join(work, "root")
         run(["dpkg", "-x", deb, root])
         check_root(root)
+        check_copyright(root)
+        check_changelog(root, fields)
         user = User(work, root)
         with PackageSession(os.path.join(root, "usr", "bin", "mizuka"), user) as s:
             try:
