@@ -1,5 +1,8 @@
 #include "PassFile.h"
 
+#include <sys/stat.h>
+
+#include "CodePage.h"
 #include "FileNames.h"
 #include "TextIndex.h"
 
@@ -32,19 +35,34 @@ int passFile::open(const std::string& path) {
         if (asStored == resolved || !FileExists(asStored)) return 512;
         resolved = std::move(asStored);
     }
+    struct stat st {};
+    tooLarge_ = ::stat(resolved.c_str(), &st) == 0 && st.st_size > MaxPassFileBytes;
     // The file is typed by hand: UTF-8 from a Linux editor is read as such.
     iniFile = std::make_unique<TIniFile>(resolved, BareUtf8::Utf8);
+    filePath_ = std::move(resolved);
     return 0;
+}
+
+Exception PassFileTooLarge(const std::string& filePath) {
+    static const std::string text =
+        Cp932Literal(" は 64 MB を超えるため、パスワードファイルとして読み込みませんでした"
+                     "（サイトの一覧は空です）。データ設定でパスワードファイルを直すと、"
+                     "次の起動から使われます");
+    return Exception::AboutFile(filePath, text);
 }
 
 bool passFile::readSites(std::vector<std::string>& sites) {
     if (!isOpen) return false;
+    if (tooLarge_) {
+        sites.clear();
+        return true;
+    }
     iniFile->ReadSections(sites);
     return true;
 }
 
 std::string passFile::findSite(std::string_view text) {
-    if (!isOpen) return {};
+    if (!isOpen || tooLarge_) return {};
     // The first listed name that occurs in the text, read afresh each call. The text is
     // indexed once, so each name costs about its own length, not the text's.
     const TTextIndex index(text);
@@ -53,15 +71,15 @@ std::string passFile::findSite(std::string_view text) {
 }
 
 std::string passFile::readId(std::string_view section) {
-    return isOpen ? iniFile->ReadString(section, "id", "") : std::string();
+    return isOpen && !tooLarge_ ? iniFile->ReadString(section, "id", "") : std::string();
 }
 
 std::string passFile::readPd(std::string_view section) {
-    return isOpen ? iniFile->ReadString(section, "pd", "") : std::string();
+    return isOpen && !tooLarge_ ? iniFile->ReadString(section, "pd", "") : std::string();
 }
 
 std::string passFile::readOther(std::string_view section) {
-    return isOpen ? iniFile->ReadString(section, "other", "") : std::string();
+    return isOpen && !tooLarge_ ? iniFile->ReadString(section, "other", "") : std::string();
 }
 
 } // namespace mizuka

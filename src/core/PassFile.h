@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Exception.h"
 #include "IniFile.h"
 
 namespace mizuka {
@@ -23,6 +24,11 @@ public:
     passFile& operator=(const passFile&) = delete;
 
     bool IsOpen() const noexcept { return isOpen; }
+    // The file is over MaxPassFileBytes: it is not read at all, and the object behaves as
+    // for a file without sections.
+    bool TooLarge() const noexcept { return tooLarge_; }
+    // The file the path names, in the file system's encoding; empty when not open.
+    const std::string& FilePath() const noexcept { return filePath_; }
 
     // Fills `sites` with the section names in file order; false when the file is not open.
     bool readSites(std::vector<std::string>& sites);
@@ -37,8 +43,18 @@ private:
 
     std::unique_ptr<TIniFile> iniFile;
     bool isOpen = false;
+    bool tooLarge_ = false;
     std::string baseDir_;
+    std::string filePath_;
 };
+
+// No hand-kept password file comes near this size; a larger one (a wrong path naming a
+// disk image or a log) would cost seconds and its size in memory at every read.
+inline constexpr long long MaxPassFileBytes = 64LL * 1024 * 1024;
+
+// Exception("<path> は 64 MB を超えるため…"): why a password file over MaxPassFileBytes
+// gives no sites.
+Exception PassFileTooLarge(const std::string& filePath);
 
 // Resolves a password-file path (in the file system's encoding): empty means
 // "password.dat"; "~/" at the start means the user's home `home`; any other relative

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTimer>
 
 #include "Application.h"
 #include "AutoSize.h"
@@ -123,6 +124,12 @@ TForm1::TForm1(TApplication*) {
         std::vector<std::string> names;
         sites.readSites(names);
         FSites.Fill(ComboBox, names);
+        // Said once, when the bar is up; the settings window, where the path can be
+        // corrected, works as always.
+        if (sites.TooLarge())
+            QTimer::singleShot(0, this, [path = sites.FilePath()] {
+                Application->ShowException(PassFileTooLarge(path));
+            });
     }
 
     SetIdCaption("Id(&I)");

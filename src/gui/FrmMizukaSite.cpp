@@ -1,8 +1,11 @@
 // Site area of the main bar: lookup, ID and password copies, opening the site.
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include "AnsiStrings.h"
 #include "Application.h"
@@ -63,6 +66,39 @@ QString DisplayedIdCaption(const QString& caption) {
     return shown + caption.mid(last);
 }
 
+// The typed text as the not-found box shows it: whole when short; otherwise its first and
+// last characters with "…" between, so that a pasted page neither stalls the box's text
+// layout nor makes a box taller than the screen. Cuts fall between characters as the user
+// sees them, and each part holds at most two line breaks.
+QString ShownInBox(const QString& text) {
+    constexpr int Keep = 40; // characters at each end
+    constexpr int MaxBreaks = 2;
+    auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r'; };
+    // The finders see only a window at each end, so a long text costs what a short one does.
+    const qsizetype window = qsizetype(Keep) * 8;
+
+    const QString front = text.left(window);
+    QTextBoundaryFinder head(QTextBoundaryFinder::Grapheme, front);
+    qsizetype headEnd = 0;
+    for (int n = 0, breaks = 0; n < Keep; ++n) {
+        const qsizetype next = head.toNextBoundary();
+        if (next < 0 || (isBreak(front[headEnd]) && ++breaks > MaxBreaks)) break;
+        headEnd = next;
+    }
+    const qsizetype backStart = std::max<qsizetype>(0, text.size() - window);
+    const QString back = text.mid(backStart);
+    QTextBoundaryFinder tail(QTextBoundaryFinder::Grapheme, back);
+    tail.toEnd();
+    qsizetype tailStart = back.size();
+    for (int n = 0, breaks = 0; n < Keep; ++n) {
+        const qsizetype previous = tail.toPreviousBoundary();
+        if (previous < 0 || (isBreak(back[previous]) && ++breaks > MaxBreaks)) break;
+        tailStart = previous;
+    }
+    if (headEnd >= backStart + tailStart) return text;
+    return front.left(headEnd) + QStringLiteral("…") + back.mid(tailStart);
+}
+
 } // namespace
 
 void TForm1::SetIdCaption(const std::string& caption) {
@@ -90,7 +126,7 @@ void TForm1::lookupSite() {
 
     FSiteOther.clear();
     // "ごめん [" text "]は" LF "見つかりませんでしたわ", captioned "確認".
-    const QString message = QStringLiteral("ごめん [") + comboText +
+    const QString message = QStringLiteral("ごめん [") + ShownInBox(comboText) +
                             QStringLiteral("]は\n見つかりませんでしたわ");
     Application->MessageBox(message, QStringLiteral("確認"), MB_OK);
 }

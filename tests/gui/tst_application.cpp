@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -33,6 +34,7 @@ struct BoxReader {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
     int buttons = 0;
+    QSize size, screen;
     bool seen = false;
 
     void arm() {
@@ -50,6 +52,8 @@ struct BoxReader {
         icon = box->icon();
         format = box->textFormat();
         buttons = static_cast<int>(box->buttons().size());
+        size = box->frameGeometry().size();
+        screen = box->screen()->availableGeometry().size();
         box->button(QMessageBox::Ok)->click();
     }
 };
@@ -172,6 +176,34 @@ private slots:
         QCOMPARE(reader.title, QStringLiteral("確認"));
         QCOMPARE(reader.icon, QMessageBox::NoIcon);
         QCOMPARE(reader.buttons, 1);
+    }
+
+    // The real not-found box of a lookup of a pasted page fits the screen, whatever the
+    // text's characters.
+    void notFoundBoxFitsTheScreen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII without a space") << QString(32767, u'x');
+        QTest::newRow("kanji") << QString(32767, u'漢');
+        QTest::newRow("words") << QStringLiteral("word ").repeated(6553);
+        QTest::newRow("line breaks") << QStringLiteral("a\n").repeated(16383);
+    }
+    void notFoundBoxFitsTheScreen() {
+        QFETCH(QString, text);
+        testsupport::Windows windows;
+        windows.WriteProfile("[連絡]\r\nPfile=\r\n"); // password.dat beside the program
+        testsupport::WriteAll(windows.Path(QStringLiteral("password.dat")), "[site]\r\n");
+        windows.Start();
+        windows.form1->ComboBox->setEditText(text);
+        BoxReader reader;
+        reader.arm();
+        windows.form1->Button2->click();
+        QVERIFY(reader.seen);
+        QVERIFY2(reader.size.width() <= reader.screen.width() &&
+                     reader.size.height() <= reader.screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(reader.size.width()).arg(reader.size.height())
+                                .arg(reader.screen.width()).arg(reader.screen.height())));
+        QVERIFY(reader.text.contains(QStringLiteral("…")));
     }
 
     // No profile and no password file: every edit shows its default, the site list is

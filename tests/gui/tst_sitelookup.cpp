@@ -154,6 +154,82 @@ private slots:
         }
     }
 
+    // The not-found box shows a long text by its two ends; the lookup itself searched the
+    // whole text (the site at the middle of the last row is found).
+    void notFoundBoxShortensLongTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString a40(40, u'a'), z40(40, u'z');
+        QTest::newRow("80 characters shown whole") << a40 + z40 << a40 + z40;
+        QTest::newRow("81 characters shortened") << a40 + u'm' + z40 << a40 + QStringLiteral("…") + z40;
+        QTest::newRow("a pasted page of 32 767 characters")
+            << a40 + QString(32767 - 80, u'漢') + z40 << a40 + QStringLiteral("…") + z40;
+        QTest::newRow("a pair of UTF-16 units is not cut")
+            << QStringLiteral("😀").repeated(100)
+            << QStringLiteral("😀").repeated(40) + QStringLiteral("…") + QStringLiteral("😀").repeated(40);
+        QTest::newRow("a base letter keeps its accent")
+            << QStringLiteral("e\u0301").repeated(100)
+            << QStringLiteral("e\u0301").repeated(40) + QStringLiteral("…") + QStringLiteral("e\u0301").repeated(40);
+        QTest::newRow("at most two line breaks at each end")
+            << QStringLiteral("a\n").repeated(50) << QStringLiteral("a\na\na…a\na\n");
+        QTest::newRow("few line breaks shown whole")
+            << QStringLiteral("a\nb\nc\nd") << QStringLiteral("a\nb\nc\nd");
+    }
+
+    void notFoundBoxShortensLongTexts() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        start(Sjis("[qqq]\r\nid=q\r\n"));
+        lookup(text);
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].text,
+                 QStringLiteral("ごめん [") + shown + QStringLiteral("]は\n見つかりませんでしたわ"));
+        lookup(text.left(text.size() / 2) + QStringLiteral("qqq") + text.mid(text.size() / 2));
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("q(&I)"));
+    }
+
+    // A file over the bound is not read: the list is empty, the reason is given once when
+    // the bar is up, lookups find nothing, and the settings window works. A file at the
+    // bound is read.
+    void hugePasswordFileIsNotRead_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << qint64(MaxPassFileBytes) << true;
+        QTest::newRow("one byte over") << qint64(MaxPassFileBytes) + 1 << false;
+        QTest::newRow("far over") << (qint64(10) << 30) << false;
+    }
+
+    void hugePasswordFileIsNotRead() {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        start(QByteArray());
+        {
+            // Sparse: the site, then zero bytes up to the size.
+            QFile f(passPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[site]\r\nid=s\r\n");
+            QVERIFY(f.resize(size));
+        }
+        restart();
+        QCOMPARE(form1_->ComboBox->count(), read ? 1 : 0);
+        QTRY_COMPARE(boxes_.size(), read ? 0 : 1);
+        QTest::qWait(20);
+        if (!read) {
+            QCOMPARE(boxes_.size(), 1);
+            QCOMPARE(boxes_[0].flags, MB_OK | MB_ICONERROR);
+            QVERIFY2(boxes_[0].text.startsWith(passPath() + QStringLiteral(" は 64 MB を超える")),
+                     qPrintable(boxes_[0].text));
+        }
+        boxes_.clear();
+        lookup(QStringLiteral("site"));
+        QCOMPARE(boxes_.size(), read ? 0 : 1);
+        form1_->Button17->click(); // 入力...
+        QVERIFY(form2_->isVisible());
+        QCOMPARE(form2_->cPfile->text(), passPath());
+        form2_->hide();
+    }
+
     void missingFileOrFolderFindsNothing_data() {
         QTest::addColumn<bool>("folder");
         QTest::newRow("no file") << false;
