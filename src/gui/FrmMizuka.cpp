@@ -2,6 +2,7 @@
 
 #include "FrmMizuka.h"
 
+#include <optional>
 #include <vector>
 
 #include <QKeySequence>
@@ -21,6 +22,7 @@
 #include "LetterKeys.h"
 #include "PassFile.h"
 #include "Pictures.h"
+#include "TextForms.h"
 
 namespace mizuka {
 
@@ -28,39 +30,58 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Each copy button and the settings edits it copies in script modes 1, 2 and 3; a fixed
-// copy names the same edit three times. Handler names follow the layout's bindings.
+// Each copy button, what its item is for the copy menu, and the settings edits it copies
+// in script modes 1, 2 and 3; a fixed copy names the same edit three times. Handler names
+// follow the layout's bindings.
 struct CopyRow {
     QPushButton* Ui::TForm1::*button;
+    ItemKind kind;
     QLineEdit* Ui::TForm2::*edits[3];
 };
 using F1 = Ui::TForm1;
 using F2 = Ui::TForm2;
+using K = ItemKind;
 constexpr CopyRow CopyTable[] = {
-    {&F1::Button1, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}},   // Button5Click
-    {&F1::Button9, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}},   // Button9Click
-    {&F1::Button10, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}},  // Button10Click
-    {&F1::Button7, {&F2::zMachi, &F2::fMachi, &F2::kMachi}},         // Button7Click
-    {&F1::Button8, {&F2::zManson, &F2::fManson, &F2::kManson}},      // Button8Click
-    {&F1::Button6, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}},      // Button30Click
-    {&F1::Button11, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}},  // Button11Click
-    {&F1::Button14, {&F2::zName, &F2::fName, &F2::kName}},           // Button14Click
-    {&F1::Button5, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}},   // Button29Click
-    {&F1::Button13, {&F2::cEmail, &F2::cEmail, &F2::cEmail}},        // Button13Click
-    {&F1::Button3, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}},      // Button3Click
-    {&F1::Button4, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}},      // Button4Click
-    {&F1::Button16, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}},  // Button16Click
-    {&F1::Button20, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}},  // Button20Click
-    {&F1::Button21, {&F2::cUrl, &F2::cUrl, &F2::cUrl}},              // Button21Click
-    {&F1::Button22, {&F2::cOther, &F2::cOther, &F2::cOther}},        // Button22Click
-    {&F1::Button15, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}},  // Button15Click
-    {&F1::Button31, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}},  // Button31Click
-    {&F1::Button35, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}},  // Button35Click
-    {&F1::Button33, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}},  // Button33Click
-    {&F1::Button36, {&F2::mUrl, &F2::mUrl, &F2::mUrl}},              // Button36Click
-    {&F1::Button32, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}},  // Button32Click
-    {&F1::Button34, {&F2::mEmail, &F2::mEmail, &F2::mEmail}},        // Button34Click
+    {&F1::Button1, K::Postal, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}},   // Button5Click
+    {&F1::Button9, K::Address, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}},  // Button9Click
+    {&F1::Button10, K::Address, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}}, // Button10Click
+    {&F1::Button7, K::Address, {&F2::zMachi, &F2::fMachi, &F2::kMachi}},        // Button7Click
+    {&F1::Button8, K::Address, {&F2::zManson, &F2::fManson, &F2::kManson}},     // Button8Click
+    {&F1::Button6, K::Address, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}},     // Button30Click
+    {&F1::Button11, K::Family, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}},  // Button11Click
+    {&F1::Button14, K::Given, {&F2::zName, &F2::fName, &F2::kName}},            // Button14Click
+    {&F1::Button5, K::FullName, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}}, // Button29Click
+    {&F1::Button13, K::Other, {&F2::cEmail, &F2::cEmail, &F2::cEmail}},         // Button13Click
+    {&F1::Button3, K::Other, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}},       // Button3Click
+    {&F1::Button4, K::Other, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}},       // Button4Click
+    {&F1::Button16, K::Phone, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}},   // Button16Click
+    {&F1::Button20, K::Phone, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}},   // Button20Click
+    {&F1::Button21, K::Other, {&F2::cUrl, &F2::cUrl, &F2::cUrl}},               // Button21Click
+    {&F1::Button22, K::Other, {&F2::cOther, &F2::cOther, &F2::cOther}},         // Button22Click
+    {&F1::Button15, K::Other, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}},   // Button15Click
+    {&F1::Button31, K::Other, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}},   // Button31Click
+    {&F1::Button35, K::Other, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}},   // Button35Click
+    {&F1::Button33, K::Phone, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}},   // Button33Click
+    {&F1::Button36, K::Other, {&F2::mUrl, &F2::mUrl, &F2::mUrl}},               // Button36Click
+    {&F1::Button32, K::Phone, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}},   // Button32Click
+    {&F1::Button34, K::Other, {&F2::mEmail, &F2::mEmail, &F2::mEmail}},         // Button34Click
 };
+
+const CopyRow* RowOf(const TForm1* form, const QAbstractButton* button) {
+    for (const CopyRow& row : CopyTable)
+        if (form->*row.button == button) return &row;
+    return nullptr;
+}
+
+const CopyRow& RowOfKind(ItemKind kind) {
+    for (const CopyRow& row : CopyTable)
+        if (row.kind == kind) return row;
+    Q_UNREACHABLE();
+}
+
+int ScriptIndex(int script) {
+    return script == 2 || script == 3 ? script - 1 : 0;
+}
 
 } // namespace
 
@@ -168,11 +189,39 @@ void TForm1::Button19Click() {
 }
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button) const {
-    if (Form2 == nullptr) return nullptr;
-    const int script = FInputMode == 2 || FInputMode == 3 ? FInputMode - 1 : 0;
-    for (const CopyRow& row : CopyTable)
-        if (this->*row.button == button) return Form2->*row.edits[script];
-    return nullptr;
+    return CopySource(button, FInputMode);
+}
+
+QLineEdit* TForm1::CopySource(const QAbstractButton* button, int script) const {
+    const CopyRow* row = RowOf(this, button);
+    if (Form2 == nullptr || row == nullptr) return nullptr;
+    return Form2->*row->edits[ScriptIndex(script)];
+}
+
+std::optional<CopyItem> TForm1::CopyItemOf(const QAbstractButton* button, int script) const {
+    const CopyRow* row = RowOf(this, button);
+    if (Form2 == nullptr || row == nullptr) return std::nullopt;
+    const auto text = [](QLineEdit* Ui::TForm2::*edit) { return (Form2->*edit)->text(); };
+    const int at = ScriptIndex(script);
+    CopyItem item;
+    item.kind = row->kind;
+    item.script = at + 1;
+    item.text = text(row->edits[at]);
+    item.reading = text(row->edits[1]);
+    if (row->kind == ItemKind::FullName) {
+        const CopyRow& family = RowOfKind(ItemKind::Family);
+        const CopyRow& given = RowOfKind(ItemKind::Given);
+        item.family = text(family.edits[at]);
+        item.given = text(given.edits[at]);
+        item.familyReading = text(family.edits[1]);
+        item.givenReading = text(given.edits[1]);
+    }
+    return item;
+}
+
+QString TForm1::CopyText(const QAbstractButton* button, int script, TextForm form) const {
+    const std::optional<CopyItem> item = CopyItemOf(button, script);
+    return item ? Convert(*item, form) : QString();
 }
 
 void TForm1::copyFor(const QAbstractButton* button) {

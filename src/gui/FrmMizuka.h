@@ -1,12 +1,14 @@
 #pragma once
 // The main bar window: site area, copy buttons, script switch.
 
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
 #include "Profile.h"
 #include "SiteList.h"
+#include "TextForms.h"
 #include "ui_FrmMizuka.h"
 
 namespace mizuka {
@@ -40,6 +42,15 @@ public:
     // The settings edit that a left click of this copy button copies now, in the current
     // script mode; nullptr for any other control.
     QLineEdit* CopySource(const QAbstractButton* button) const;
+    // The same in script `script` (1 全角, 2 振り, 3 ｶﾀｶﾅ) whatever the script switch shows.
+    QLineEdit* CopySource(const QAbstractButton* button, int script) const;
+    // The copy button's item in `script`, with the texts its conversions read now;
+    // nothing for any other control.
+    std::optional<CopyItem> CopyItemOf(const QAbstractButton* button, int script) const;
+    // What the copy button copies in `script` converted to `form` (TextForm::AsIs: what
+    // a left click copies), read from the settings edits now; empty when the form is not
+    // offered for the item or there is nothing to copy.
+    QString CopyText(const QAbstractButton* button, int script, TextForm form) const;
     // The copy buttons' menu of converted copies.
     TCopyMenus* CopyMenus() const { return FCopyMenus; }
 

@@ -1,8 +1,11 @@
 #include "TextForms.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include <QList>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <unicode/translit.h>
@@ -14,7 +17,8 @@ namespace {
 
 // ICU's transforms, each limited by a set to exactly the characters its conversion is
 // about: on their own they also change ¥ £ ￣ ← ■, half-width hangul, ヵ ヶ and more.
-constexpr char16_t KatakanaId[] = u"[\\u3041-\\u3094\\u309D\\u309E\\uFF61-\\uFF9F] Hiragana-Katakana";
+constexpr char16_t KatakanaId[] =
+    u"[\\u3041-\\u3094\\u309D\\u309E\\uFF61-\\uFF9F] Hiragana-Katakana";
 constexpr char16_t HiraganaId[] = u"[\\u30A1-\\u30F4\\u30FD\\u30FE] Katakana-Hiragana";
 // Half-width kana are widened first: Katakana-Hiragana reads ｺｰ as こお.
 constexpr char16_t WidenKanaId[] = u"[\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
@@ -22,6 +26,7 @@ constexpr char16_t HiraganaToKatakanaId[] = u"[\\u3041-\\u3094] Hiragana-Katakan
 constexpr char16_t NarrowId[] =
     u"[\\uFF01-\\uFF5E\\u3000-\\u3002\\u300C\\u300D\\u30A1-\\u30FC] Fullwidth-Halfwidth";
 constexpr char16_t WideId[] = u"[\\u0020-\\u007E\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
+constexpr char16_t NarrowAlnumId[] = u"[\\uFF01-\\uFF5E\\u3000] Fullwidth-Halfwidth";
 
 std::unique_ptr<icu::Transliterator> Create(const char16_t* id) {
     UErrorCode status = U_ZERO_ERROR;
@@ -90,6 +95,127 @@ bool IsLongVowelMark(QChar c) {
     return c == u'ー' || c == u'ｰ';
 }
 
+bool IsHyphen(QChar c) {
+    return c != u' ' && c != u'\u3000' && IsHyphenOrBlank(c);
+}
+
+// Where a telephone number or postal code is split: its hyphens, and a long-vowel mark
+// typed for one between two digits.
+QList<qsizetype> HyphenPositions(const QString& text) {
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool mark = IsLongVowelMark(text[i]) && i > 0 && IsDigit(text[i - 1]) &&
+                          i + 1 < text.size() && IsDigit(text[i + 1]);
+        if (IsHyphen(text[i]) || mark) at << i;
+    }
+    return at;
+}
+
+// The ASCII digits of a text, whatever their width.
+QString DigitsOf(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            out += c;
+        else if (c >= u'０' && c <= u'９')
+            out += QChar(c.unicode() - u'０' + u'0');
+    }
+    return out;
+}
+
+bool HasKanji(const QString& text) {
+    for (QChar c : text)
+        if (c.script() == QChar::Script_Han) return true;
+    return false;
+}
+
+// Family name and given name with the script's blank between them; one alone as it is.
+QString JoinName(const QString& family, const QString& given, QChar blank) {
+    if (family.isEmpty() || given.isEmpty()) return family + given;
+    return family + blank + given;
+}
+
+// ---- romaji ----
+
+// Each hiragana's syllable in passport spelling; small ゃゅょ and ぁぃぅぇぉ join the
+// syllable before them, っ and ん depend on what follows.
+struct Kana {
+    char16_t kana;
+    const char* romaji;
+};
+constexpr Kana Syllables[] = {
+    {u'あ', "A"},  {u'い', "I"},  {u'う', "U"},   {u'え', "E"},   {u'お', "O"},   {u'か', "KA"},
+    {u'き', "KI"}, {u'く', "KU"}, {u'け', "KE"},  {u'こ', "KO"},  {u'が', "GA"},  {u'ぎ', "GI"},
+    {u'ぐ', "GU"}, {u'げ', "GE"}, {u'ご', "GO"},  {u'さ', "SA"},  {u'し', "SHI"}, {u'す', "SU"},
+    {u'せ', "SE"}, {u'そ', "SO"}, {u'ざ', "ZA"},  {u'じ', "JI"},  {u'ず', "ZU"},  {u'ぜ', "ZE"},
+    {u'ぞ', "ZO"}, {u'た', "TA"}, {u'ち', "CHI"}, {u'つ', "TSU"}, {u'て', "TE"},  {u'と', "TO"},
+    {u'だ', "DA"}, {u'ぢ', "JI"}, {u'づ', "ZU"},  {u'で', "DE"},  {u'ど', "DO"},  {u'な', "NA"},
+    {u'に', "NI"}, {u'ぬ', "NU"}, {u'ね', "NE"},  {u'の', "NO"},  {u'は', "HA"},  {u'ひ', "HI"},
+    {u'ふ', "FU"}, {u'へ', "HE"}, {u'ほ', "HO"},  {u'ば', "BA"},  {u'び', "BI"},  {u'ぶ', "BU"},
+    {u'べ', "BE"}, {u'ぼ', "BO"}, {u'ぱ', "PA"},  {u'ぴ', "PI"},  {u'ぷ', "PU"},  {u'ぺ', "PE"},
+    {u'ぽ', "PO"}, {u'ま', "MA"}, {u'み', "MI"},  {u'む', "MU"},  {u'め', "ME"},  {u'も', "MO"},
+    {u'や', "YA"}, {u'ゆ', "YU"}, {u'よ', "YO"},  {u'ら', "RA"},  {u'り', "RI"},  {u'る', "RU"},
+    {u'れ', "RE"}, {u'ろ', "RO"}, {u'わ', "WA"},  {u'ゐ', "I"},   {u'ゑ', "E"},   {u'を', "O"},
+    {u'ゔ', "VU"}, {u'ゎ', "WA"}, {u'ゕ', "KA"},  {u'ゖ', "KE"},  {u'ヵ', "KA"},  {u'ヶ', "KE"},
+    {u'ぁ', "A"},  {u'ぃ', "I"},  {u'ぅ', "U"},   {u'ぇ', "E"},   {u'ぉ', "O"},   {u'ゃ', "YA"},
+    {u'ゅ', "YU"}, {u'ょ', "YO"},
+};
+
+const char* SyllableOf(QChar c) {
+    for (const Kana& k : Syllables)
+        if (k.kana == c.unicode()) return k.romaji;
+    return nullptr;
+}
+
+bool IsSmallY(QChar c) {
+    return c == u'ゃ' || c == u'ゅ' || c == u'ょ';
+}
+bool IsSmallVowel(QChar c) {
+    return c == u'ぁ' || c == u'ぃ' || c == u'ぅ' || c == u'ぇ' || c == u'ぉ';
+}
+bool IsVowel(QChar c) {
+    return c == u'A' || c == u'I' || c == u'U' || c == u'E' || c == u'O';
+}
+
+// The syllables of a hiragana text, small kana joined: きょ KYO, しゃ SHA, ふぁ FA, てぃ TI.
+// "っ", "ん" and " " stand as they are; nullopt for a character with no spelling.
+std::optional<QStringList> SyllablesOf(const QString& hiragana) {
+    QStringList out;
+    for (qsizetype i = 0; i < hiragana.size(); ++i) {
+        const QChar c = hiragana[i];
+        if (c == u'っ' || c == u'ん') {
+            out << QString(c);
+            continue;
+        }
+        if (c == u'ー') continue; // long vowels are not marked
+        if (c == u' ' || c == u'\u3000' || c == u'・') {
+            if (!out.isEmpty() && out.last() != u' ') out << QStringLiteral(" ");
+            continue;
+        }
+        if (c.unicode() < 0x80 && c.isLetter()) {
+            out << QString(c.toUpper());
+            continue;
+        }
+        const char* syllable = SyllableOf(c);
+        if (syllable == nullptr) return std::nullopt;
+        QString s = QString::fromLatin1(syllable);
+        const QChar next = i + 1 < hiragana.size() ? hiragana[i + 1] : QChar();
+        if (IsSmallY(next) && s.size() >= 2 && s.endsWith(u'I')) {
+            s.chop(1); // KI → K, SHI → SH, JI → J
+            const QString y = QString::fromLatin1(SyllableOf(next));
+            s += s.endsWith(u'H') || s == u"J" ? y.mid(1) : y; // SHA, CHO, JU; KYA
+            ++i;
+        } else if (IsSmallVowel(next) && !IsSmallVowel(c)) {
+            s.chop(1); // FU → F, TE → T, CHI → CH; U → "", spelt W
+            if (s.isEmpty()) s = QStringLiteral("W");
+            s += QString::fromLatin1(SyllableOf(next));
+            ++i;
+        }
+        out << s;
+    }
+    return out;
+}
+
 } // namespace
 
 QString ToKatakana(const QString& text) {
@@ -97,7 +223,8 @@ QString ToKatakana(const QString& text) {
 }
 
 QString ToHiragana(const QString& text) {
-    return Replace(Apply(Transform<HiraganaId>(), Apply(Transform<WidenKanaId>(), text)), SpacingMarks);
+    return Replace(Apply(Transform<HiraganaId>(), Apply(Transform<WidenKanaId>(), text)),
+                   SpacingMarks);
 }
 
 QString ToHalfWidth(const QString& text) {
@@ -122,12 +249,64 @@ QString WithoutHyphens(const QString& text) {
         qsizetype end = i;
         while (end < text.size() && (IsHyphenOrBlank(text[end]) || IsLongVowelMark(text[end])))
             ++end;
-        const bool betweenDigits = i > 0 && IsDigit(text[i - 1]) && end < text.size() &&
-                                   IsDigit(text[end]);
+        const bool betweenDigits =
+            i > 0 && IsDigit(text[i - 1]) && end < text.size() && IsDigit(text[end]);
         for (; i < end; ++i)
             if (IsLongVowelMark(text[i]) && !betweenDigits) out += text[i];
     }
     return out;
+}
+
+QString ToNarrowAlnum(const QString& text) {
+    return Apply(Transform<NarrowAlnumId>(), text);
+}
+
+QString ToDigits(const QString& text) {
+    QString out = ToNarrowAlnum(WithoutHyphens(text));
+    out.remove(u'〒');
+    return out;
+}
+
+QString ToRomaji(const QString& kana) {
+    const std::optional<QStringList> syllables = SyllablesOf(ToHiragana(ToNarrowAlnum(kana)));
+    if (!syllables) return {};
+    QString out;
+    for (qsizetype i = 0; i < syllables->size(); ++i) {
+        const QString& s = syllables->at(i);
+        const QString next = i + 1 < syllables->size() ? syllables->at(i + 1) : QString();
+        if (s == u"っ") {
+            // The next consonant doubled, CH as TCH; before a vowel or at the end, nothing.
+            if (next.startsWith(u"CH"))
+                out += u'T';
+            else if (!next.isEmpty() && !IsVowel(next[0]) && next[0].isLetter())
+                out += next[0];
+        } else if (s == u"ん") {
+            out += next.startsWith(u'B') || next.startsWith(u'M') || next.startsWith(u'P') ? u'M'
+                                                                                           : u'N';
+        } else if ((s == u"U" && (out.endsWith(u'O') || out.endsWith(u'U'))) ||
+                   (s == u"O" && out.endsWith(u'O'))) {
+            // OU, OO and UU are one long vowel, written without a mark.
+        } else {
+            out += s;
+        }
+    }
+    return out.trimmed();
+}
+
+std::pair<QString, QString> PostalParts(const QString& text) {
+    const QList<qsizetype> hyphens = HyphenPositions(text);
+    if (!hyphens.isEmpty())
+        return {DigitsOf(text.left(hyphens[0])), DigitsOf(text.mid(hyphens[0] + 1))};
+    const QString digits = DigitsOf(text);
+    return {digits.left(3), digits.mid(3)};
+}
+
+std::optional<std::array<QString, 3>> PhoneParts(const QString& text) {
+    const QList<qsizetype> hyphens = HyphenPositions(text);
+    if (hyphens.size() != 2) return std::nullopt;
+    return std::array<QString, 3>{DigitsOf(text.left(hyphens[0])),
+                                  DigitsOf(text.mid(hyphens[0] + 1, hyphens[1] - hyphens[0] - 1)),
+                                  DigitsOf(text.mid(hyphens[1] + 1))};
 }
 
 QString ToForm(const QString& text, TextForm form) {
@@ -142,8 +321,99 @@ QString ToForm(const QString& text, TextForm form) {
         return ToFullWidth(text);
     case TextForm::NoHyphens:
         return WithoutHyphens(text);
+    case TextForm::NarrowAlnum:
+        return ToNarrowAlnum(text);
+    case TextForm::Digits:
+        return ToDigits(text);
+    case TextForm::Romaji:
+        return ToRomaji(text);
+    case TextForm::AsIs:
+        return text;
+    case TextForm::Spaced:
+    case TextForm::FirstPart:
+    case TextForm::SecondPart:
+    case TextForm::ThirdPart:
+        break;
     }
-    return text;
+    return {};
+}
+
+namespace {
+
+bool HasReading(ItemKind kind) {
+    return kind == ItemKind::Address || kind == ItemKind::Family || kind == ItemKind::Given ||
+           kind == ItemKind::FullName;
+}
+
+bool IsKanaForm(TextForm form) {
+    return form == TextForm::Katakana || form == TextForm::Hiragana || form == TextForm::HalfWidth;
+}
+
+} // namespace
+
+bool Offers(const CopyItem& item, TextForm form) {
+    const bool numbered = item.kind == ItemKind::Postal || item.kind == ItemKind::Phone;
+    switch (form) {
+    case TextForm::Katakana:
+    case TextForm::Hiragana:
+    case TextForm::HalfWidth:
+    case TextForm::FullWidth:
+    case TextForm::NoHyphens:
+    case TextForm::NarrowAlnum:
+    case TextForm::AsIs:
+        return true;
+    case TextForm::Spaced:
+        return item.kind == ItemKind::FullName;
+    case TextForm::FirstPart:
+    case TextForm::SecondPart:
+        return item.kind == ItemKind::Postal ||
+               (item.kind == ItemKind::Phone && PhoneParts(item.text).has_value());
+    case TextForm::ThirdPart:
+        return item.kind == ItemKind::Phone && PhoneParts(item.text).has_value();
+    case TextForm::Digits:
+        return numbered;
+    case TextForm::Romaji:
+        return item.kind == ItemKind::Family || item.kind == ItemKind::Given ||
+               item.kind == ItemKind::FullName;
+    }
+    return false;
+}
+
+QString Convert(const CopyItem& item, TextForm form) {
+    if (!Offers(item, form)) return {};
+    switch (form) {
+    case TextForm::Spaced:
+        return JoinName(item.family, item.given, item.script == 3 ? u' ' : u'\u3000');
+    case TextForm::FirstPart:
+    case TextForm::SecondPart:
+    case TextForm::ThirdPart: {
+        const int part = form == TextForm::FirstPart ? 0 : form == TextForm::SecondPart ? 1 : 2;
+        if (item.kind == ItemKind::Postal) {
+            const auto [first, second] = PostalParts(item.text);
+            return part == 0 ? first : second;
+        }
+        return (*PhoneParts(item.text))[part];
+    }
+    case TextForm::Romaji: {
+        if (item.kind != ItemKind::FullName) return ToRomaji(item.reading);
+        const QString family = ToRomaji(item.familyReading);
+        const QString given = ToRomaji(item.givenReading);
+        // A part that has a reading but no spelling spoils the whole name.
+        if ((family.isEmpty() && !item.familyReading.trimmed().isEmpty()) ||
+            (given.isEmpty() && !item.givenReading.trimmed().isEmpty()))
+            return {};
+        return JoinName(family, given, u' ');
+    }
+    default:
+        break;
+    }
+    if (item.script == 1 && HasReading(item.kind) && IsKanaForm(form)) {
+        // Kanji have no kana of their own: the reading is converted. Without a reading,
+        // text with no kanji is its own reading; text with kanji gives nothing.
+        if (!item.reading.isEmpty()) return ToForm(item.reading, form);
+        return HasKanji(item.text) ? QString() : ToForm(item.text, form);
+    }
+    return ToForm(item.text, form);
 }
 
 } // namespace mizuka

@@ -1,7 +1,12 @@
 #pragma once
 // The shapes in which web forms ask for an item: katakana, hiragana, half width, full
-// width, and numbers without hyphens. Plain functions on Unicode text, used between an
-// edit and the clipboard; no widgets.
+// width, numbers without hyphens, a name with a blank, the parts of a postal code or a
+// telephone number, narrow letters and digits, and romaji. Plain functions on Unicode
+// text, used between an edit and the clipboard; no widgets.
+
+#include <array>
+#include <optional>
+#include <utility>
 
 #include <QString>
 
@@ -13,6 +18,15 @@ enum class TextForm {
     HalfWidth, // full-width ASCII, ideographic space and kana to half width
     FullWidth, // ASCII and half-width katakana to full width
     NoHyphens, // hyphens and blanks removed, "ー" only between digits
+    // The entries below the menu's separator; they depend on the item (CopyItem).
+    Spaced,      // 名前: family name, a blank, given name
+    FirstPart,   // 〒: the first three digits; telephone: the area code
+    SecondPart,  // 〒: the last four digits; telephone: the exchange
+    ThirdPart,   // telephone: the subscriber number
+    NarrowAlnum, // letters, digits, signs and the space to ASCII; kana kept
+    Digits,      // ASCII digits, no hyphens or blanks (and no 〒 mark)
+    Romaji,      // the furigana reading in passport spelling, capitals
+    AsIs,        // what a left click copies
 };
 
 // Hiragana and half-width katakana become full-width katakana (ｶﾞ → ガ, ﾊﾟ → パ);
@@ -32,6 +46,55 @@ QString ToFullWidth(const QString& text);
 // stand between two digits ("０９０ー１２３４" → "０９０１２３４", "コーポ" stays).
 QString WithoutHyphens(const QString& text);
 
+// Full-width letters, digits and signs and the ideographic space → ASCII; kana, kanji
+// and the rest as they are (コーポ桜１０１号室 → コーポ桜101号室).
+QString ToNarrowAlnum(const QString& text);
+// Hyphens and blanks removed, letters and digits narrowed, a 〒 mark dropped
+// (〒１５０－０００１ → 1500001).
+QString ToDigits(const QString& text);
+// Kana (either script, either width) in passport Hepburn, capitals: long vowels unmarked
+// (さとう SATO, おおの ONO), ん before b/m/p as M, っ doubling (っち → TCH). ASCII letters are
+// kept in capitals and blanks become one space; any other character (a kanji, a digit)
+// gives an empty result, since no spelling of it exists.
+QString ToRomaji(const QString& kana);
+// 〒 in two parts of ASCII digits: split at the first hyphen of either width, or after
+// the third digit when there is none.
+std::pair<QString, QString> PostalParts(const QString& text);
+// A telephone number in three parts of ASCII digits, split at its two hyphens; nothing
+// when it has not exactly two.
+std::optional<std::array<QString, 3>> PhoneParts(const QString& text);
+
+// The conversions that need only the text: the first five, NarrowAlnum, Digits, Romaji
+// and AsIs. The others give an empty text here; they go through Convert.
 QString ToForm(const QString& text, TextForm form);
+
+// What a copy button's item is, as far as the conversions care.
+enum class ItemKind {
+    Other,  // e-mail, home page, free item, company names
+    Postal, // 〒
+    Phone,  // 電話, 携帯, the company's 電話 and FAX
+    Address, // 都道府県, 区・市, 町～, ﾏﾝｼｮﾝ名, 全住所: a reading on the furigana page
+    Family,   // 氏
+    Given,    // 名
+    FullName, // 名前
+};
+
+// One copy button's item in one script, with the texts its conversions read.
+struct CopyItem {
+    ItemKind kind = ItemKind::Other;
+    int script = 1;        // 1 全角, 2 振り, 3 ｶﾀｶﾅ
+    QString text;          // what a left click copies
+    QString reading;       // the same item on the furigana page (items with a reading)
+    QString family, given; // 名前: 氏 and 名 in the same script
+    QString familyReading, givenReading; // 名前: 氏 and 名 on the furigana page
+};
+
+// Whether the copy menu offers `form` for this item: the first five and 英数字を半角
+// everywhere, the others only on the items they are about (telephone parts only when
+// the number has two hyphens).
+bool Offers(const CopyItem& item, TextForm form);
+// What `form` copies for the item; empty when it is not offered or has nothing to copy.
+// In the 全角 script the kana forms of an item with a reading convert the reading.
+QString Convert(const CopyItem& item, TextForm form);
 
 } // namespace mizuka

@@ -1,4 +1,5 @@
-// The copy buttons' conversions: one table of (text, conversion) → result.
+// The copy buttons' conversions: a table of (text, conversion) → result, the parts of
+// postal codes and telephone numbers, and the conversions that read the whole item.
 
 #include <QTest>
 
@@ -7,6 +8,7 @@
 using namespace mizuka;
 
 Q_DECLARE_METATYPE(mizuka::TextForm)
+Q_DECLARE_METATYPE(mizuka::CopyItem)
 
 class TestTextForms : public QObject {
     Q_OBJECT
@@ -82,13 +84,64 @@ private slots:
             {F::NoHyphens, "山田　花子", "山田花子"},
             {F::NoHyphens, "東京都みずか区桜町9-9", "東京都みずか区桜町99"},
             {F::NoHyphens, "a_b~c～d", "a_b~c～d"},
+            // 英数字を半角
+            {F::NarrowAlnum, "コーポ桜１０１号室", "コーポ桜101号室"},
+            {F::NarrowAlnum, "ＡＢＣ　ｘｙｚ！＠－～", "ABC xyz!@-~"},
+            {F::NarrowAlnum, "ﾔﾏﾀﾞ ひらがな カタカナー", "ﾔﾏﾀﾞ ひらがな カタカナー"},
+            {F::NarrowAlnum, "漢字￥￣・「」", "漢字￥￣・「」"},
+            // 半角・ハイフンなし
+            {F::Digits, "１５０－０００１", "1500001"},
+            {F::Digits, "〒100-0001", "1000001"},
+            {F::Digits, "０９０ー１２３４ー５６７８", "09012345678"},
+            {F::Digits, "03 1234　5678", "0312345678"},
+            {F::Digits, "1500001", "1500001"},
+            // ローマ字: passport spelling
+            {F::Romaji, "やまだ", "YAMADA"},
+            {F::Romaji, "さとう", "SATO"},
+            {F::Romaji, "おおの", "ONO"},
+            {F::Romaji, "ゆうこ", "YUKO"},
+            {F::Romaji, "とおる", "TORU"},
+            {F::Romaji, "しゅうへい", "SHUHEI"},
+            {F::Romaji, "けいこ", "KEIKO"},
+            {F::Romaji, "いいだ", "IIDA"},
+            {F::Romaji, "しんばし", "SHIMBASHI"},
+            {F::Romaji, "なんぺい", "NAMPEI"},
+            {F::Romaji, "ほんま", "HOMMA"},
+            {F::Romaji, "しんいち", "SHINICHI"},
+            {F::Romaji, "けんた", "KENTA"},
+            {F::Romaji, "はっちょう", "HATCHO"},
+            {F::Romaji, "はっとり", "HATTORI"},
+            {F::Romaji, "いっしき", "ISSHIKI"},
+            {F::Romaji, "きっかわ", "KIKKAWA"},
+            {F::Romaji, "きょうこ", "KYOKO"},
+            {F::Romaji, "じゅんいち", "JUNICHI"},
+            {F::Romaji, "ちゃこ", "CHAKO"},
+            {F::Romaji, "りょう", "RYO"},
+            {F::Romaji, "ちづる", "CHIZURU"},
+            {F::Romaji, "ふじ", "FUJI"},
+            {F::Romaji, "つよし", "TSUYOSHI"},
+            {F::Romaji, "しずか", "SHIZUKA"},
+            {F::Romaji, "を", "O"},
+            {F::Romaji, "ヤマダ", "YAMADA"},
+            {F::Romaji, "ｻﾄｳ", "SATO"},
+            {F::Romaji, "ジョージ", "JOJI"},
+            {F::Romaji, "ふぁみ", "FAMI"},
+            {F::Romaji, "やまだ　はなこ", "YAMADA HANAKO"},
+            {F::Romaji, "あっ", "A"},
+            {F::Romaji, "ＡＢＣ", "ABC"},
+            {F::Romaji, "山田", ""}, // a kanji has no spelling here
+            {F::Romaji, "やまだ1", ""},
+            // 左クリック
+            {F::AsIs, "〒100-0001", "〒100-0001"},
         };
-        const char* names[] = {"katakana", "hiragana", "half", "full", "no hyphens"};
+        const char* names[] = {"katakana", "hiragana", "half",   "full",   "no hyphens",
+                               "spaced",   "part 1",   "part 2", "part 3", "narrow",
+                               "digits",   "romaji",   "as is"};
         for (const Row& r : rows)
             QTest::addRow("%s: %s", names[static_cast<int>(r.form)], r.text)
                 << QString::fromUtf8(r.text) << r.form << QString::fromUtf8(r.expected);
         // Empty text stays empty in every form.
-        for (int f = 0; f < 5; ++f)
+        for (int f = 0; f <= static_cast<int>(F::AsIs); ++f)
             QTest::addRow("%s: empty", names[f]) << QString() << TextForm(f) << QString();
     }
     void conversions() {
@@ -96,6 +149,137 @@ private slots:
         QFETCH(TextForm, form);
         QFETCH(QString, expected);
         QCOMPARE(ToForm(text, form), expected);
+    }
+
+    // 〒 in two parts and telephone numbers in three, always in ASCII digits.
+    void parts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("postal");
+        QTest::addColumn<QStringList>("phone"); // empty: no parts
+        const struct {
+            const char* text;
+            QStringList postal, phone;
+        } rows[] = {
+            {"150-0001", {"150", "0001"}, {}},
+            {"１５０－０００１", {"150", "0001"}, {}},
+            {"〒100‐0001", {"100", "0001"}, {}},
+            {"1500001", {"150", "0001"}, {}},
+            {"１５００００１", {"150", "0001"}, {}},
+            {"150 0001", {"150", "0001"}, {}},
+            {"15", {"15", ""}, {}},
+            {"", {"", ""}, {}},
+            {"03-1234-5678", {"03", "12345678"}, {"03", "1234", "5678"}},
+            {"０３－１２３４－５６７８", {"03", "12345678"}, {"03", "1234", "5678"}},
+            {"090ー1234ー5678", {"090", "12345678"}, {"090", "1234", "5678"}},
+            {"0312345678", {"031", "2345678"}, {}},
+            {"03-12345678", {"03", "12345678"}, {}},
+            {"+81-3-1234-5678", {"81", "312345678"}, {}},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s", r.text) << QString::fromUtf8(r.text) << r.postal << r.phone;
+    }
+    void parts() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, postal);
+        QFETCH(QStringList, phone);
+        const auto [first, second] = PostalParts(text);
+        QCOMPARE((QStringList{first, second}), postal);
+        const auto parts = PhoneParts(text);
+        QCOMPARE(parts.has_value(), !phone.isEmpty());
+        if (parts) QCOMPARE((QStringList{(*parts)[0], (*parts)[1], (*parts)[2]}), phone);
+    }
+
+    // The conversions that read the item: readings in the 全角 script, names with a blank,
+    // romaji from the furigana page, and which items offer which entries.
+    void items_data() {
+        QTest::addColumn<CopyItem>("item");
+        QTest::addColumn<TextForm>("form");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("expected");
+        using F = TextForm;
+        using K = ItemKind;
+        const auto u = [](const char* s) { return QString::fromUtf8(s); };
+        const CopyItem family{K::Family, 1, u("山田"), u("やまだ"), {}, {}, {}, {}};
+        const CopyItem noReading{K::Family, 1, u("山田"), {}, {}, {}, {}, {}};
+        const CopyItem kanaNoReading{K::Given, 1, u("ハナコ"), {}, {}, {}, {}, {}};
+        const CopyItem town{K::Address, 1, u("千代田1-1"), u("ちよだ1-1"), {}, {}, {}, {}};
+        const CopyItem townFurigana{K::Address, 2, u("ちよだ1-1"), u("ちよだ1-1"), {}, {}, {}, {}};
+        const auto name = [&](int script, const char* family, const char* given) {
+            return CopyItem{K::FullName, script,   u(family) + u(given), u("やまだはなこ"),
+                            u(family),   u(given), u("やまだ"),          u("はなこ")};
+        };
+        CopyItem nameNoFurigana = name(1, "山田", "花子");
+        nameNoFurigana.reading = nameNoFurigana.familyReading = nameNoFurigana.givenReading = {};
+        CopyItem nameKanjiFurigana = name(1, "山田", "花子");
+        nameKanjiFurigana.givenReading = u("花子");
+        CopyItem familyOnly = name(1, "山田", "");
+        familyOnly.givenReading = {};
+        const CopyItem postal{K::Postal, 1, u("〒１５０－０００１"), {}, {}, {}, {}, {}};
+        const CopyItem postalBare{K::Postal, 3, u("1500001"), {}, {}, {}, {}, {}};
+        const CopyItem phone{K::Phone, 1, u("03-1234-5678"), {}, {}, {}, {}, {}};
+        const CopyItem phoneBare{K::Phone, 1, u("0312345678"), {}, {}, {}, {}, {}};
+        const CopyItem mail{K::Other, 1, u("ｈａｎａｋｏ＠example.jp"), {}, {}, {}, {}, {}};
+        const struct {
+            const char* name;
+            CopyItem item;
+            F form;
+            bool offered;
+            const char* expected;
+        } rows[] = {
+            {"氏 全角 katakana", family, F::Katakana, true, "ヤマダ"},
+            {"氏 全角 hiragana", family, F::Hiragana, true, "やまだ"},
+            {"氏 全角 half", family, F::HalfWidth, true, "ﾔﾏﾀﾞ"},
+            {"氏 全角 full", family, F::FullWidth, true, "山田"},
+            {"氏 全角 as is", family, F::AsIs, true, "山田"},
+            {"氏 全角 romaji", family, F::Romaji, true, "YAMADA"},
+            {"氏 without reading katakana", noReading, F::Katakana, true, ""},
+            {"氏 without reading romaji", noReading, F::Romaji, true, ""},
+            {"名 in kana without reading", kanaNoReading, F::Hiragana, true, "はなこ"},
+            {"町 全角 katakana", town, F::Katakana, true, "チヨダ1-1"},
+            {"町 全角 no hyphens", town, F::NoHyphens, true, "千代田11"},
+            {"町 振り katakana", townFurigana, F::Katakana, true, "チヨダ1-1"},
+            {"町 romaji", town, F::Romaji, false, ""},
+            {"町 spaced", town, F::Spaced, false, ""},
+            {"名前 全角 spaced", name(1, "山田", "花子"), F::Spaced, true, "山田　花子"},
+            {"名前 振り spaced", name(2, "やまだ", "はなこ"), F::Spaced, true, "やまだ　はなこ"},
+            {"名前 ｶﾀｶﾅ spaced", name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Spaced, true, "ﾔﾏﾀﾞ ﾊﾅｺ"},
+            {"名前 family only spaced", familyOnly, F::Spaced, true, "山田"},
+            {"名前 全角 katakana", name(1, "山田", "花子"), F::Katakana, true, "ヤマダハナコ"},
+            {"名前 全角 romaji", name(1, "山田", "花子"), F::Romaji, true, "YAMADA HANAKO"},
+            {"名前 ｶﾀｶﾅ romaji", name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Romaji, true, "YAMADA HANAKO"},
+            {"名前 family only romaji", familyOnly, F::Romaji, true, "YAMADA"},
+            {"名前 no furigana romaji", nameNoFurigana, F::Romaji, true, ""},
+            {"名前 no furigana katakana", nameNoFurigana, F::Katakana, true, ""},
+            {"名前 kanji furigana romaji", nameKanjiFurigana, F::Romaji, true, ""},
+            {"〒 part 1", postal, F::FirstPart, true, "150"},
+            {"〒 part 2", postal, F::SecondPart, true, "0001"},
+            {"〒 part 3", postal, F::ThirdPart, false, ""},
+            {"〒 digits", postal, F::Digits, true, "1500001"},
+            {"〒 katakana of digits", postal, F::Katakana, true, "〒１５０－０００１"},
+            {"〒 bare part 1", postalBare, F::FirstPart, true, "150"},
+            {"〒 bare part 2", postalBare, F::SecondPart, true, "0001"},
+            {"〒 romaji", postal, F::Romaji, false, ""},
+            {"電話 part 1", phone, F::FirstPart, true, "03"},
+            {"電話 part 2", phone, F::SecondPart, true, "1234"},
+            {"電話 part 3", phone, F::ThirdPart, true, "5678"},
+            {"電話 digits", phone, F::Digits, true, "0312345678"},
+            {"電話 without hyphens part 1", phoneBare, F::FirstPart, false, ""},
+            {"電話 without hyphens part 3", phoneBare, F::ThirdPart, false, ""},
+            {"電話 spaced", phone, F::Spaced, false, ""},
+            {"mail narrow", mail, F::NarrowAlnum, true, "hanako@example.jp"},
+            {"mail digits", mail, F::Digits, false, ""},
+            {"mail parts", mail, F::FirstPart, false, ""},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << r.item << r.form << r.offered << QString::fromUtf8(r.expected);
+    }
+    void items() {
+        QFETCH(CopyItem, item);
+        QFETCH(TextForm, form);
+        QFETCH(bool, offered);
+        QFETCH(QString, expected);
+        QCOMPARE(Offers(item, form), offered);
+        QCOMPARE(Convert(item, form), expected);
     }
 };
 
