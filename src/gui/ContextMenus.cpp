@@ -8,6 +8,7 @@
 
 #include "Clipboard.h"
 #include "Fonts.h"
+#include "NothingCopied.h"
 
 namespace mizuka {
 
@@ -32,15 +33,35 @@ bool MenuAsked(QWidget* widget, QEvent* event, QPoint* globalPos) {
     return false;
 }
 
+// The entries in menu order; `only` limits an entry to one kind of item, and a null
+// caption is the separator.
 struct Entry {
     const char16_t* caption;
     TextForm form;
+    std::optional<ItemKind> only;
 };
 constexpr Entry Entries[] = {
-    {u"全角カタカナ(&K)", TextForm::Katakana}, {u"ひらがな(&H)", TextForm::Hiragana},
-    {u"半角(&N)", TextForm::HalfWidth},        {u"全角(&Z)", TextForm::FullWidth},
-    {u"ハイフンなし(&B)", TextForm::NoHyphens},
+    {u"全角カタカナ(&K)", TextForm::Katakana, {}},
+    {u"ひらがな(&H)", TextForm::Hiragana, {}},
+    {u"半角(&N)", TextForm::HalfWidth, {}},
+    {u"全角(&Z)", TextForm::FullWidth, {}},
+    {u"ハイフンなし(&B)", TextForm::NoHyphens, {}},
+    {nullptr, TextForm::AsIs, {}},
+    {u"スペース区切り(&S)", TextForm::Spaced, {}},
+    {u"前3桁(&1)", TextForm::FirstPart, ItemKind::Postal},
+    {u"後4桁(&2)", TextForm::SecondPart, ItemKind::Postal},
+    {u"市外局番(&1)", TextForm::FirstPart, ItemKind::Phone},
+    {u"市内局番(&2)", TextForm::SecondPart, ItemKind::Phone},
+    {u"番号(&3)", TextForm::ThirdPart, ItemKind::Phone},
+    {u"英数字を半角(&E)", TextForm::NarrowAlnum, {}},
+    {u"半角・ハイフンなし(&D)", TextForm::Digits, {}},
+    {u"ローマ字(&R)", TextForm::Romaji, {}},
 };
+
+// The result after the caption, in the column the toolkit keeps for shortcuts; "&" is
+// doubled so that it is shown, not taken as a mnemonic.
+constexpr QChar ResultColumn = u'\t';
+constexpr qsizetype PreviewLength = 24;
 
 } // namespace
 
@@ -56,33 +77,67 @@ bool TMenuRequests::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-TCopyMenus::TCopyMenus(QWidget* window, Source source)
-    : TMenuRequests(window), window_(window), source_(std::move(source)) {}
+TCopyMenus::TCopyMenus(QWidget* window, Item item)
+    : TMenuRequests(window), window_(window), item_(std::move(item)) {}
 
 void TCopyMenus::OpenFor(QWidget* widget, const QPoint& globalPos) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) Open(button, globalPos);
 }
 
-void TCopyMenus::Open(QAbstractButton* button, const QPoint& globalPos) {
-    if (menu_ == nullptr) {
-        menu_ = new QMenu(window_);
-        menu_->setFont(ProportionalFont(12)); // the main bar's own face, not the desktop's
-        for (const Entry& e : Entries) {
-            QAction* action = menu_->addAction(QString::fromUtf16(e.caption));
-            const TextForm form = e.form;
-            connect(action, &QAction::triggered, this, [this, form] {
-                if (target_) Copy(target_, form);
-            });
+void TCopyMenus::Build() {
+    menu_ = new QMenu(window_);
+    menu_->setFont(ProportionalFont(12)); // the main bar's own face, not the desktop's
+    for (const Entry& e : Entries) {
+        if (e.caption == nullptr) {
+            menu_->addSeparator();
+            continue;
         }
+        QAction* action = menu_->addAction(QString::fromUtf16(e.caption));
+        const TextForm form = e.form;
+        connect(action, &QAction::triggered, this, [this, form] {
+            if (target_) Copy(target_, form);
+        });
     }
+}
+
+void TCopyMenus::Open(QAbstractButton* button, const QPoint& globalPos) {
+    if (menu_ == nullptr) Build();
     target_ = button;
+    const std::optional<CopyItem> item = item_(button);
+    const QList<QAction*> actions = menu_->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const Entry& e = Entries[i];
+        if (e.caption == nullptr) continue;
+        const bool offered = item && Offers(*item, e.form) && (!e.only || *e.only == item->kind);
+        const QString result = offered ? Convert(*item, e.form) : QString();
+        QString text = QString::fromUtf16(e.caption);
+        if (!result.isEmpty())
+            text +=
+                ResultColumn + Preview(result).replace(QStringLiteral("&"), QStringLiteral("&&"));
+        actions[i]->setText(text);
+        actions[i]->setVisible(offered);
+        actions[i]->setEnabled(!result.isEmpty());
+    }
     menu_->popup(globalPos);
 }
 
-void TCopyMenus::Copy(const QAbstractButton* button, TextForm form) const {
-    const QLineEdit* edit = source_(button);
-    if (edit == nullptr) return;
-    CopyText(ToForm(edit->text(), form));
+void TCopyMenus::Copy(QAbstractButton* button, TextForm form) const {
+    const std::optional<CopyItem> item = item_(button);
+    if (!item) return;
+    const QString text = Convert(*item, form);
+    if (text.isEmpty())
+        ShowNothingCopied(button);
+    else
+        CopyText(text);
+}
+
+QString TCopyMenus::Caption(const QAction* action) {
+    return action->text().section(ResultColumn, 0, 0);
+}
+
+QString TCopyMenus::Preview(const QString& result) {
+    if (result.size() <= PreviewLength) return result;
+    return result.left(PreviewLength - 1) + u'…';
 }
 
 TEditMenuEntry::TEditMenuEntry(const QString& caption, std::function<void()> action,

@@ -4,6 +4,7 @@
 // in chosen edits' own menus. Nothing is built before a menu is asked for.
 
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include "TextForms.h"
 
 class QAbstractButton;
+class QAction;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -32,31 +34,41 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The menu of the copy buttons. Each entry copies the text that a left click of the
-// button would copy at that moment, converted; an empty text leaves the clipboard.
+// The menu of the copy buttons. Each entry copies the item that a left click of the
+// button would copy at that moment, converted, and shows that result after its caption;
+// the entries below the separator appear only on the items they are about. An entry
+// with nothing to copy is disabled; chosen anyway, it leaves the clipboard and shows the
+// nothing-copied mark on the button.
 class TCopyMenus : public TMenuRequests {
     Q_OBJECT
 
 public:
-    // `source` gives the edit that a left click of the button copies now.
-    using Source = std::function<QLineEdit*(const QAbstractButton*)>;
-    TCopyMenus(QWidget* window, Source source);
+    // `item` gives the button's item in the current script, read now.
+    using Item = std::function<std::optional<CopyItem>(const QAbstractButton*)>;
+    TCopyMenus(QWidget* window, Item item);
 
     // Opens the menu for `button` at a global position.
     void Open(QAbstractButton* button, const QPoint& globalPos);
     // What an entry does.
-    void Copy(const QAbstractButton* button, TextForm form) const;
+    void Copy(QAbstractButton* button, TextForm form) const;
 
     // The menu, once it has been opened, and the button it was last opened for.
     QMenu* Menu() const { return menu_; }
     QAbstractButton* Target() const { return target_; }
 
+    // The caption of an entry's action, without the result shown after it.
+    static QString Caption(const QAction* action);
+    // What an entry shows of its result: cut with "…" past 24 characters.
+    static QString Preview(const QString& result);
+
 protected:
     void OpenFor(QWidget* widget, const QPoint& globalPos) override;
 
 private:
+    void Build();
+
     QWidget* window_;
-    Source source_;
+    Item item_;
     QMenu* menu_ = nullptr;
     QPointer<QAbstractButton> target_;
 };

@@ -20,6 +20,7 @@
 #include "GroupFrameStyle.h"
 #include "GuiText.h"
 #include "LetterKeys.h"
+#include "NothingCopied.h"
 #include "PassFile.h"
 #include "Pictures.h"
 #include "TextForms.h"
@@ -124,7 +125,8 @@ TForm1::TForm1(TApplication*) {
     letters->Bind(Qt::Key_K, Button20);
     letters->WatchButtons();
     // The copy buttons' context menu; it is built the first time it is opened.
-    FCopyMenus = new TCopyMenus(this, [this](const QAbstractButton* b) { return CopySource(b); });
+    FCopyMenus = new TCopyMenus(
+        this, [this](const QAbstractButton* b) { return CopyItemOf(b, FInputMode); });
     for (const CopyRow& row : CopyTable)
         FCopyMenus->Watch(this->*row.button);
 
@@ -224,8 +226,13 @@ QString TForm1::CopyText(const QAbstractButton* button, int script, TextForm for
     return item ? Convert(*item, form) : QString();
 }
 
-void TForm1::copyFor(const QAbstractButton* button) {
-    if (QLineEdit* edit = CopySource(button)) CopyFromEdit(edit);
+void TForm1::copyFor(QAbstractButton* button) {
+    QLineEdit* edit = CopySource(button);
+    if (edit == nullptr) return;
+    if (edit->text().isEmpty())
+        ShowNothingCopied(button); // the clipboard keeps what it held
+    else
+        CopyFromEdit(edit);
 }
 
 // Script-dependent copies. Handler names follow the layout's bindings, not the buttons.

@@ -95,8 +95,9 @@ protected:
 
 private:
     void lookupSite();
-    // Copy-from-edit on the edit that the copy button copies in the current script mode.
-    void copyFor(const QAbstractButton* button);
+    // Copy-from-edit on the edit that the copy button copies in the current script mode;
+    // an empty edit shows the nothing-copied mark instead.
+    void copyFor(QAbstractButton* button);
     // Empties the hidden edit that carried an ID or password to the clipboard.
     void EmptyEdit1();
 
