@@ -62,16 +62,15 @@ def main(argv):
         bar = shoot(s, main, os.path.join(folder, "main-bar.png"))
 
         # The copy buttons' menu, opened with the right mouse button on "名前" in the
-        # furigana script, with the bar around it (a menu is a window of its own).
+        # 全角 script, with the bar around it (a menu is a window of its own).
         known = set(s.windows("."))
-        s.click(main, *j.MAIN["script"])
         s.click(main, *j.MAIN["名前"], button=3)
-        j.popup(s, known)
+        menu = j.popup(s, known)
         x, y, _, _ = s.geometry(main)
-        shoot(s, main, os.path.join(folder, "copy-menu.png"), bar, crop=(x + 116, y, 400, 136))
+        mx, my, mw, mh = s.geometry(menu)
+        crop = (x + 116, y, max(400, mx + mw + 8 - x - 116), max(136, my + mh + 8 - y))
+        shoot(s, main, os.path.join(folder, "copy-menu.png"), bar, crop=crop)
         s.key("Escape")
-        s.click(main, *j.MAIN["script"])
-        s.click(main, *j.MAIN["script"])  # back to 全角
 
         settings = j.open_settings(s, main)
         last = None
