@@ -1,7 +1,7 @@
 #include "NothingCopied.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,33 +16,39 @@ std::function<void()>& BeepHook() {
 
 constexpr int ShownMs = 900;
 
+// A mark of its own over the button, painted by itself: the button's look, caption and
+// state stay as they are, and a click goes through it to the button.
+class Mark : public QWidget {
+public:
+    explicit Mark(QWidget* button) : QWidget(button), timer(new QTimer(this)) {
+        setObjectName(QStringLiteral("nothingCopied"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(QStringLiteral("コピーするものがありません"));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &QWidget::hide);
+    }
+
+    QTimer* timer;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xC0, 0x20, 0x20));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("空"));
+    }
+};
+
 } // namespace
 
 void ShowNothingCopied(QWidget* button) {
-    // A mark of its own over the button: the button's look, caption and state stay as
-    // they are, and a click goes through it to the button.
     auto* mark =
-        button->findChild<QLabel*>(QStringLiteral("nothingCopied"), Qt::FindDirectChildrenOnly);
-    if (mark == nullptr) {
-        mark = new QLabel(QStringLiteral("空"), button);
-        mark->setObjectName(QStringLiteral("nothingCopied"));
-        mark->setAlignment(Qt::AlignCenter);
-        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        mark->setAutoFillBackground(true);
-        QPalette colours = mark->palette();
-        colours.setColor(QPalette::Window, QColor(0xC0, 0x20, 0x20));
-        colours.setColor(QPalette::WindowText, Qt::white);
-        mark->setPalette(colours);
-        mark->setAccessibleName(QStringLiteral("コピーするものがありません"));
-        auto* timer = new QTimer(mark);
-        timer->setObjectName(QStringLiteral("nothingCopiedTimer"));
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, mark, &QWidget::hide);
-    }
+        button->findChild<Mark*>(QStringLiteral("nothingCopied"), Qt::FindDirectChildrenOnly);
+    if (mark == nullptr) mark = new Mark(button);
     mark->setGeometry(button->rect().adjusted(2, 2, -2, -2));
     mark->show();
     mark->raise();
-    mark->findChild<QTimer*>(QStringLiteral("nothingCopiedTimer"))->start(ShownMs);
+    mark->timer->start(ShownMs);
     if (BeepHook())
         BeepHook()();
     else

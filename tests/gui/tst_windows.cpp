@@ -112,7 +112,7 @@ int g_beeps = 0;
 
 // The nothing-copied mark over a button, when it is shown.
 bool MarkShown(QAbstractButton* button) {
-    auto* mark = button->findChild<QLabel*>(QStringLiteral("nothingCopied"));
+    auto* mark = button->findChild<QWidget*>(QStringLiteral("nothingCopied"));
     return mark != nullptr && !mark->isHidden(); // the windows themselves are not shown
 }
 
