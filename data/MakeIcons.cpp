@@ -1,11 +1,5 @@
-// Writes the program icon for the hicolor icon theme, drawn from the 16 x 16 picture:
-//
-// - small sizes (up to 48 px) are the picture scaled up pixel for pixel (nearest
-//   neighbour), a full yellow square as in the window's title bar;
-// - large sizes (64 px and up) and the scalable SVG put the picture on a transparent
-//   background, as a yellow tile with rounded corners and a margin of one picture pixel
-//   in 18, so docks and software centres show it like their other icons. Each picture
-//   pixel is a whole number of device pixels in the PNGs, so they stay sharp.
+// Writes the program icon for the hicolor icon theme, drawn from the 16 x 16 picture as
+// the window icon is (MainIconImage), and as SVG the same tile as the large sizes.
 //
 // It needs no display: the pictures are drawn in memory.
 //
@@ -23,35 +17,10 @@
 
 namespace {
 
-constexpr int SmallestTile = 64;
-constexpr int TileCells = 18; // the picture's 16 pixels and a margin of one on each side
+constexpr int TileCells = mizuka::IconTileCells;
 
 bool IsBlack(const QImage& icon, int x, int y) {
     return qGray(icon.pixel(x, y)) < 128;
-}
-
-QImage SmallIcon(const QImage& icon, int size) {
-    return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-}
-
-QImage TileIcon(const QImage& icon, int size) {
-    const int cell = size / TileCells;
-    const int grid = cell * icon.width();
-    const int margin = (size - grid) / 2;
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(255, 255, 0));
-    p.drawRoundedRect(QRectF(margin, margin, grid, grid), cell, cell);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setBrush(Qt::black);
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            if (IsBlack(icon, x, y))
-                p.drawRect(margin + x * cell, margin + y * cell, cell, cell);
-    return image;
 }
 
 // The same tile in SVG: one rectangle per run of black pixels in a row.
@@ -101,15 +70,13 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        const int size = item.toInt();
-        const bool tile = size >= SmallestTile;
-        if (size <= 0 || (!tile && size % icon.width() != 0)) {
-            std::fprintf(stderr, "%s: size %s is not a multiple of %d\n", argv[0], argv[i],
-                         icon.width());
+        const QImage image = mizuka::MainIconImage(item.toInt());
+        if (image.isNull()) {
+            std::fprintf(stderr, "%s: no icon of size %s (a multiple of %d below %d)\n",
+                         argv[0], argv[i], icon.width(), mizuka::IconSmallestTile);
             return 2;
         }
-        const QString file = folder + QLatin1Char('/') + QString::number(size) + ".png";
-        const QImage image = tile ? TileIcon(icon, size) : SmallIcon(icon, size);
+        const QString file = folder + QLatin1Char('/') + QString::number(item.toInt()) + ".png";
         if (!image.save(file, "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(file));
             return 1;

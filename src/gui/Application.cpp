@@ -7,12 +7,14 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "Accessibility.h"
 #include "DisplayGuard.h"
 #include "Exception.h"
 #include "FileNames.h"
 #include "Fonts.h"
 #include "GuiText.h"
 #include "Pictures.h"
+#include "Translations.h"
 
 namespace mizuka {
 
@@ -81,6 +83,9 @@ void TApplication::Initialize() {
     QGuiApplication::setDesktopFileName(QStringLiteral("jp.mizuka.Mizuka"));
     RegisterFontSubstitutes();
     QApplication::setWindowIcon(MainIcon());
+    // Before the windows: the tab bar names its scroll buttons when it is made.
+    LoadToolkitTranslation();
+    InstallAccessibleInterfaces();
 }
 
 void TApplication::Adopt(std::unique_ptr<QWidget> form) {

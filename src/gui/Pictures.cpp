@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 namespace mizuka {
@@ -105,8 +106,48 @@ QImage SiteButtonGlyph() {
     return image;
 }
 
+namespace {
+
+bool IsBlack(const QImage& icon, int x, int y) {
+    return qGray(icon.pixel(x, y)) < 128;
+}
+
+QImage TileIcon(const QImage& icon, int size) {
+    const int cell = size / IconTileCells;
+    const int grid = cell * icon.width();
+    const int margin = (size - grid) / 2;
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(255, 255, 0));
+    p.drawRoundedRect(QRectF(margin, margin, grid, grid), cell, cell);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::black);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (IsBlack(icon, x, y))
+                p.drawRect(margin + x * cell, margin + y * cell, cell, cell);
+    return image;
+}
+
+} // namespace
+
+QImage MainIconImage(int size) {
+    const QImage icon = MainIconImage().convertToFormat(QImage::Format_RGB32);
+    if (size >= IconSmallestTile)
+        return TileIcon(icon, size);
+    if (size <= 0 || size % icon.width() != 0)
+        return QImage();
+    return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QIcon MainIcon() {
-    return QIcon(QPixmap::fromImage(MainIconImage()));
+    QIcon icon;
+    for (int size : IconSizes)
+        icon.addPixmap(QPixmap::fromImage(MainIconImage(size)));
+    return icon;
 }
 
 } // namespace mizuka

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """What a screen reader finds in the real mizuka, read through at-spi (pyatspi) in a private
-Xvfb and D-Bus session: every settings edit named by its label, the site box named, each copy
-button describing what it copies, and no ID or password left in the widget tree after a copy
-while the X clipboard still holds it.
+Xvfb and D-Bus session, run as a Japanese user (ja_JP.UTF-8 where the locale is there): the
+window icon at every size of the desktop entry's icon (16 to 256); the main bar a frame and the settings window a dialog, each named by its title; every settings
+edit named by its label; the site box named, also with text in it, which is its edit's text;
+each copy button describing what it copies; no ID or password left in the widget tree after a
+copy while the X clipboard still holds it; and the toolkit's own texts (an edit's context
+menu, the tab bar's scroll buttons) in Japanese where Qt's translations are installed.
 
     accessibility.py MIZUKA_EXECUTABLE
 
 Exits 77 (skipped) where pyatspi or dbus-daemon is missing.
 """
 
+import glob
 import os
 import importlib.util
 import shutil
@@ -61,6 +65,19 @@ COPY_BUTTONS = [
 
 SITE = ("mailbox", "mb-user", "pw-不可視-42")
 
+# The toolkit's texts as Qt's Japanese translation has them: an edit's context menu, and the
+# names of the tab bar's scroll buttons.
+EDIT_MENU = ["元に戻す(U)", "やり直す(R)", "切り取り(T)", "コピー(C)", "貼り付け(P)", "削除",
+             "すべてを選択"]
+TAB_SCROLL = ["左へスクロール", "右へスクロール"]
+LOCALE = "ja_JP.UTF-8"
+
+
+def japanese_texts():
+    """Whether Qt's Japanese translation is installed (qt6-translations-l10n)."""
+    return bool(glob.glob("/usr/share/qt*/translations/qtbase_ja.qm")
+                + glob.glob("/usr/lib/*/qt6/translations/qtbase_ja.qm"))
+
 
 def value(section, key):
     person = j.PERSON[section]
@@ -104,6 +121,11 @@ def start_bus(s):
     s.env["DBUS_SESSION_BUS_ADDRESS"] = address
     s.env.pop("NO_AT_BRIDGE", None)
     s.env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    if "ja_JP.utf8" in locales:
+        s.env.update(LANG=LOCALE, LC_ALL=LOCALE)
+    else:
+        print(f"the locale {LOCALE} is not there: the program runs in {s.env.get('LANG')}")
     # pyatspi reaches the accessibility bus through this session bus and X display.
     os.environ.update(DBUS_SESSION_BUS_ADDRESS=address, DISPLAY=s.display)
 
@@ -133,6 +155,7 @@ def tree(pyatspi, app, title):
 
 def check_settings(pyatspi, app):
     settings = tree(pyatspi, app, "データ設定")
+    check(settings.role in ("dialog", "frame"), f"the settings window is a {settings.role}")
     tabs = {"全角": "全角", "ふりがな": "ふりがな", "ｶﾀｶﾅ": "半角ｶﾀｶﾅ", "連絡": "連絡", "会社": "会社"}
     check([t.name for t in settings.find("page tab")] == list(tabs.values()),
           f"pages: {[t.name for t in settings.find('page tab')]}")
@@ -153,12 +176,26 @@ def check_settings(pyatspi, app):
 
 def check_main_bar(pyatspi, app):
     main = tree(pyatspi, app, "Mizuka!")
+    check(main.role == "frame", f"the main bar is a {main.role}")
     combos = main.find("combo box")
     check([c.name for c in combos] == ["サイト"], f"combo boxes: {[c.name for c in combos]}")
     described = sorted((b.name, b.description) for b in main.find("push button")
                        if b.description and b.name != "サイトを開く")
     check(described == sorted(COPY_BUTTONS),
           f"copy buttons and their descriptions:\n{described}\nexpected\n{sorted(COPY_BUTTONS)}")
+
+
+def icon_sizes(s, window):
+    """The sizes of the window's icons in _NET_WM_ICON, which the window manager and the
+    task switcher show: (width, height, then the pixels) for each."""
+    out = s.run(["xprop", "-id", str(window), "-notype", "32c", "_NET_WM_ICON"]).stdout.decode()
+    values = [int(v) for v in out.partition("=")[2].replace(",", " ").split()]
+    sizes = []
+    while len(values) >= 2:
+        width, height = values[:2]
+        sizes.append((width, height))
+        values = values[2 + width * height:]
+    return sizes
 
 
 def check_nothing_left(pyatspi, app, secret, what):
@@ -177,12 +214,26 @@ def journey(s, pyatspi):
     name, site_id, password = SITE
     cp932_file(s.path("pass.txt"), ini_text([(name, [("id", site_id), ("pd", password)])]))
     main = j.start(s)
+    # The window icon is the whole family of the desktop entry's icon.
+    sizes = sorted(icon_sizes(s, main))
+    check(sizes == [(n, n) for n in (16, 32, 48, 64, 128, 256)], f"window icons: {sizes}")
     app = application(pyatspi)
     check_main_bar(pyatspi, app)
 
     s.click(main, *j.MAIN["combo"])
     s.focus(main)
     s.type(name)
+    # Holding text, the site box keeps its name; the text is its edit's.
+    seen = []
+
+    def site_box():
+        seen[:] = [(c.name, [t.text for t in c.find("text")])
+                   for c in tree(pyatspi, app, "Mizuka!").find("combo box")]
+        return seen == [("サイト", [name])]
+    try:
+        poll("the typed site in the site box", site_box)
+    except Failure:
+        raise Failure(f"the site box holding {name!r}: (name, text) {seen}") from None
     s.key("alt+g")
     poll("the ID on its button", lambda: tree(pyatspi, app, "Mizuka!").find(
         "push button", site_id + "(I)"))
@@ -197,10 +248,59 @@ def journey(s, pyatspi):
     check("x-kde-passwordManagerHint" not in s.targets(), "the ID copy is marked secret")
 
     # The settings window lies over part of the main bar: opened last.
-    j.open_settings(s, main)
+    settings = j.open_settings(s, main)
     check_settings(pyatspi, app)
     check_nothing_left(pyatspi, app, password, "password")
+    if s.env.get("LANG") == LOCALE and japanese_texts():
+        check_toolkit_texts(s, pyatspi, app, settings)
+    else:
+        print("Qt's Japanese translation or the locale is not installed: the toolkit's texts "
+              "are not checked")
     j.close_main(s, main)
+
+
+def highlighted_menu(s, pyatspi):
+    """The item names of the open menu, found as a screen reader finds a menu (it is no
+    child of the application): the Down key highlights an item, whose focus event names it;
+    its parent is the menu."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    focused = []
+
+    def heard(event):
+        if event.source is not None and event.source.getRoleName() == "menu item":
+            focused.append(event.source)
+    kinds = ("focus:", "object:state-changed:focused")
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(heard, kind)
+    try:
+        def probe():
+            while context.pending():
+                context.iteration(False)
+            if not focused:
+                s.key("Down")
+            return focused[0] if focused else None
+        menu = poll("a highlighted menu item", probe, interval=0.2).parent
+        # An item's name is its text and, after a tab, its shortcut.
+        return [c.name.split("\t")[0]
+                for c in (menu.getChildAtIndex(i) for i in range(menu.childCount))
+                if c is not None and c.getRoleName() == "menu item"]
+    finally:
+        for kind in kinds:
+            pyatspi.Registry.deregisterEventListener(heard, kind)
+
+
+def check_toolkit_texts(s, pyatspi, app, settings):
+    """An edit's context menu and the tab bar's scroll buttons speak Japanese."""
+    tabs = tree(pyatspi, app, "データ設定")
+    scroll = [b.name for b in tabs.find("push button") if b.name in TAB_SCROLL + [
+        "Scroll Left", "Scroll Right"]]
+    check(sorted(scroll) == sorted(TAB_SCROLL), f"the tab bar's scroll buttons: {scroll}")
+    # The edit the window opens with, on its page 会社.
+    s.click(settings, *j.FIRST_EDIT[4], button=3)
+    items = highlighted_menu(s, pyatspi)
+    check(items[:len(EDIT_MENU)] == EDIT_MENU, f"the edit's context menu: {items}")
+    s.key("Escape")
 
 
 def main(argv):
