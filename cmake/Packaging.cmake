@@ -62,6 +62,8 @@ add_custom_command(
     DEPENDS ${packaging_dir}/changelog.Debian
     COMMENT "Compressing the Debian changelog")
 add_custom_target(mizuka_changelog ALL DEPENDS ${packaging_dir}/changelog.Debian.gz)
+# Built with the program, so that a build of the program alone can be packaged.
+add_dependencies(mizuka mizuka_changelog)
 # CPack runs this while it stages the package's files (DESTDIR set to the staging folder).
 file(GENERATE OUTPUT ${packaging_dir}/install_debian.cmake CONTENT
 "file(INSTALL \"${packaging_dir}/changelog.Debian.gz\"
