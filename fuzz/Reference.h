@@ -287,16 +287,20 @@ inline std::size_t Utf8At(std::string_view s, std::size_t i, std::uint32_t& c) {
     return 0;
 }
 
-inline bool ValidUtf8WithHighBytes(std::string_view s) {
-    bool high = false;
+// Valid UTF-8 with a byte above 7F that is not one of the half-width katakana A1-DF.
+inline bool ValidUtf8BeyondKatakana(std::string_view s) {
+    bool beyond = false;
     std::uint32_t c;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = Utf8At(s, i, c);
         if (n == 0) return false;
-        high = high || n > 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            beyond = beyond || (b >= 0x80 && (b < 0xA1 || b > 0xDF));
+        }
         i += n;
     }
-    return high;
+    return beyond;
 }
 
 // The text of a file read in `e` (its mark included); the odd last byte of UTF-16 is
@@ -337,12 +341,13 @@ inline std::string DecodeFile(std::string_view file, Enc e) {
     return out;
 }
 
-// How a file is read: by its mark; a password file without one as UTF-8 when valid.
+// How a file is read: by its mark; a password file without one as UTF-8 when valid and
+// not plain half-width katakana.
 inline Enc EncodingOf(std::string_view file, bool passwordFile) {
     if (file.substr(0, 2) == "\xFF\xFE") return Enc::Utf16Le;
     if (file.substr(0, 2) == "\xFE\xFF") return Enc::Utf16Be;
     if (file.substr(0, 3) == "\xEF\xBB\xBF") return Enc::Utf8Mark;
-    return passwordFile && ValidUtf8WithHighBytes(file) ? Enc::Utf8 : Enc::Cp932;
+    return passwordFile && ValidUtf8BeyondKatakana(file) ? Enc::Utf8 : Enc::Cp932;
 }
 
 // The value of an escape at the start of `s`.

@@ -195,7 +195,7 @@ TextEncoding DetectEncoding(std::string_view bytes, bool bareUtf8) noexcept {
     if (bytes.starts_with("\xFE\xFF")) return TextEncoding::Utf16Be;
     if (bytes.starts_with("\xEF\xBB\xBF")) return TextEncoding::Utf8Mark;
     if (!bareUtf8) return TextEncoding::Cp932;
-    bool high = false;
+    bool beyondKatakana = false;
     std::uint32_t c;
     for (std::size_t i = 0; i < bytes.size();) {
         // ASCII, the bulk of most files, eight bytes at a time.
@@ -211,10 +211,13 @@ TextEncoding DetectEncoding(std::string_view bytes, bool bareUtf8) noexcept {
         }
         const std::size_t n = Utf8Char(bytes, i, c);
         if (n == 0) return TextEncoding::Cp932;
-        high = true;
+        // Pairs of half-width katakana (A1-DF each) are often valid UTF-8 by chance; a
+        // longer sequence, or a second byte below A1, is not code-page katakana.
+        beyondKatakana =
+            beyondKatakana || n > 2 || static_cast<unsigned char>(bytes[i + 1]) < 0xA1;
         i += n;
     }
-    return high ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    return beyondKatakana ? TextEncoding::Utf8 : TextEncoding::Cp932;
 }
 
 std::string_view EncodingMark(TextEncoding e) noexcept {

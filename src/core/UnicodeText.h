@@ -19,8 +19,10 @@ namespace mizuka {
 enum class TextEncoding { Cp932, Utf8, Utf8Mark, Utf16Le, Utf16Be };
 
 // The encoding a file's bytes are read in, by its mark. Without a mark the file is code
-// page 932, unless `bareUtf8` is set and the whole file is valid UTF-8 holding a byte
-// above 7F (real code-page-932 Japanese is practically never valid UTF-8).
+// page 932, unless `bareUtf8` is set and the whole file is valid UTF-8 that is not also
+// plain code-page text whose only non-ASCII characters are half-width katakana (A1-DF):
+// such pairs ("ﾏｲ", CF B2) are valid UTF-8 by chance, while Japanese UTF-8 holds
+// three-byte sequences, which code-page-932 text practically never forms throughout.
 TextEncoding DetectEncoding(std::string_view bytes, bool bareUtf8) noexcept;
 
 // The byte-order mark written at the start of a file in `e` ("" for code page 932 and

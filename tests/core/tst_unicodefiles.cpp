@@ -83,6 +83,8 @@ private slots:
     void refusesWhatTheFileCannotHold();
     void foreignNamesListedAndFound_data();
     void foreignNamesListedAndFound();
+    void passwordFileWithoutMarkReadAsItsBytesSay_data();
+    void passwordFileWithoutMarkReadAsItsBytesSay();
     void pathWithForeignCharacterFindsItsFile();
     void escapesKeepBoundaries();
     void anyBytesDecodeAndEncodeBack_data();
@@ -348,6 +350,49 @@ void TestUnicodeFiles::foreignNamesListedAndFound() {
     QCOMPARE(find("〜"), QStringLiteral("〜"));
     QCOMPARE(find("～"), QString());
     QCOMPARE(Shown(pf.readId(pf.findSite(Utf8ToText("café")))), QStringLiteral("é😀"));
+}
+
+// A password file without a mark is UTF-8 only when its bytes cannot be plain code-page
+// text of half-width katakana, which pairs up into valid UTF-8 by chance.
+void TestUnicodeFiles::passwordFileWithoutMarkReadAsItsBytesSay_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("typed"); // finds the first name listed
+
+    const QByteArray tail = "\r\nid=x\r\n[ascii]\r\nid=y\r\n";
+    QTest::newRow("code page: half-width katakana that is valid UTF-8")
+        << "[\xCF\xB2]" + tail << QStringList{"ﾏｲ", "ascii"} << QStringLiteral("ﾏｲ");
+    QTest::newRow("code page: katakana pairs throughout")
+        << "[\xC3\xA9\xDF\xBF]" + tail << QStringList{"ﾃｩﾟｿ", "ascii"}
+        << QStringLiteral("xﾃｩﾟｿx");
+    QTest::newRow("UTF-8: Japanese and an accent")
+        << QStringLiteral("[ジョルダン]\r\nid=j\r\n[café]").toUtf8() + tail
+        << QStringList{"ジョルダン", "café", "ascii"} << QStringLiteral("ジョルダン乗換");
+    QTest::newRow("UTF-8: accent found after Japanese")
+        << QStringLiteral("[café]\r\nid=c\r\n[ジョルダン]").toUtf8() + tail
+        << QStringList{"café", "ジョルダン", "ascii"} << QStringLiteral("https://café.example/");
+    QTest::newRow("UTF-8: two-byte character beyond katakana")
+        << QStringLiteral("[Straße]").toUtf8() + tail << QStringList{"Straße", "ascii"}
+        << QStringLiteral("Straße 1");
+    QTest::newRow("code page: kanji, not UTF-8")
+        << Cp932Bytes(QStringLiteral("[漢字ﾏｲ]")) + tail << QStringList{"漢字ﾏｲ", "ascii"}
+        << QStringLiteral("漢字ﾏｲ");
+}
+
+void TestUnicodeFiles::passwordFileWithoutMarkReadAsItsBytesSay() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, typed);
+    QTemporaryDir dir;
+    const std::string path = testsupport::DirPath(dir) + "password.dat";
+    WriteFile(path, Bytes(file));
+    passFile pf(path, "/");
+    std::vector<std::string> sites;
+    QVERIFY(pf.readSites(sites));
+    QCOMPARE(Shown(sites), listed);
+    // As a Unicode file's names hold the typed text: code-page bytes where they read back
+    // exactly, which all of these but the accents have.
+    QCOMPARE(Shown(pf.findSite(Utf8ToText(typed.toStdString()))), listed.front());
 }
 
 void TestUnicodeFiles::pathWithForeignCharacterFindsItsFile() {
