@@ -16,24 +16,8 @@ using namespace ini;
 
 std::string ReadStringFrom(std::string_view text, std::string_view section, std::string_view key,
                            std::string_view defaultValue) {
-    // Find the first section of that name; only its keys count.
-    std::size_t after = std::string_view::npos;
-    ForEachSection(text, [&](std::string_view name, std::size_t end) {
-        if (!SameTextAscii(name, section)) return true;
-        after = end;
-        return false;
-    });
-    if (after == std::string_view::npos) return std::string(defaultValue);
-    LineReader reader(text.substr(after));
-    std::string_view line, term;
-    reader.Next(line, term); // the rest of the section line
-    while (reader.Next(line, term)) {
-        const Line l = Classify(line);
-        if (l.kind == LineKind::Section) break;
-        if (l.kind == LineKind::Key && SameTextAscii(l.name, key))
-            return std::string(DecodeValue(l.rawValue));
-    }
-    return std::string(defaultValue);
+    std::string_view value;
+    return std::string(FindValue(text, section, key, value) ? value : defaultValue);
 }
 
 // Lists the names of all section lines, the first of names equal under SameTextAscii
@@ -73,7 +57,16 @@ TIniSnapshot TIniSnapshot::Load(const std::string& fileName, BareUtf8 bareUtf8) 
     if (ReadFileBytes(fileName, bytes) != ReadStatus::Ok) bytes.clear();
     const TextEncoding e = DetectEncoding(bytes, bareUtf8 == BareUtf8::Utf8);
     if (e != TextEncoding::Cp932) bytes = DecodeText(bytes, e).text;
-    return TIniSnapshot(std::move(bytes));
+    TIniSnapshot snapshot(std::move(bytes));
+    snapshot.encoding_ = e;
+    return snapshot;
+}
+
+std::optional<std::string> TIniSnapshot::Find(std::string_view section,
+                                              std::string_view key) const {
+    std::string_view value;
+    if (!FindValue(bytes_, section, key, value)) return std::nullopt;
+    return std::string(value);
 }
 
 std::string TIniSnapshot::ReadString(std::string_view section, std::string_view key,

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "UnicodeText.h"
 
 namespace mizuka {
 
@@ -68,15 +70,21 @@ public:
     explicit TIniSnapshot(std::string bytes) : bytes_(std::move(bytes)) {}
 
     const std::string& Bytes() const noexcept { return bytes_; }
+    // The encoding the file was read in; Cp932 for text given as it is. Text read from a
+    // Unicode file may hold escapes (UnicodeText.h); code-page text never does.
+    TextEncoding Encoding() const noexcept { return encoding_; }
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     void ReadSections(std::vector<std::string>& sections) const;
+    // The key's value, or nothing when the key is missing.
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
     // The first name of the ReadSections list for which `match` is true, or empty text;
     // the same result as testing that list in order, without building it.
     std::string FirstSection(const std::function<bool(std::string_view)>& match) const;
 
 private:
     std::string bytes_;
+    TextEncoding encoding_ = TextEncoding::Cp932;
 };
 
 // Exception("<path>: <what>の値に改行を含めることはできません"): the refusal of a value
@@ -87,25 +95,42 @@ Exception LineBreakRefusal(std::string_view fileName, std::string_view what);
 // of many keys is all-or-nothing.
 class TIniUpdate {
 public:
-    explicit TIniUpdate(std::string fileName);
+    // The values are text as the file holds it by the commit, unless `valuesFor` names
+    // the encoding of the file they were read or typed for. Values for a Unicode file may
+    // hold escapes; should the file be code page 932 by the commit (made anew, or rewritten
+    // by another program), they are stored under the code page's rule (Utf8ToCp932) or
+    // refused, and code-page values going into a Unicode file may not hold bytes that read
+    // as an escape there.
+    explicit TIniUpdate(std::string fileName,
+                        std::optional<TextEncoding> valuesFor = std::nullopt);
     ~TIniUpdate();
 
     // Queues a write; throws LineBreakRefusal at once for a value holding CR
     // or LF, and Exception("<path> に書き込めません") for a section or key that would not
     // read back as itself.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // The same, applied only while the file still holds `held` for the key (nothing: the
+    // key is missing), as the commit reads it; so a value another program changed stays.
+    void WriteStringIfHeld(std::string_view section, std::string_view key,
+                           std::string_view value, std::optional<std::string> held);
     // Reads the file, applies every queued write, and replaces the file when anything
     // changed. Throws Exception("<path> に書き込めません") and leaves the file as it was
     // when it cannot be written. A file made by the commit gets `newFileMode` less the
     // umask.
     void Commit(mode_t newFileMode = 0666);
+    // After a commit: whether the queued write `i` (in queuing order) was applied.
+    bool Applied(std::size_t i) const { return i < applied_.size() && applied_[i]; }
 
 private:
     struct Write {
         std::string section, key, value;
+        bool conditional = false;
+        std::optional<std::string> held;
     };
     std::string fileName_;
+    std::optional<TextEncoding> valuesFor_;
     std::vector<Write> writes_;
+    std::vector<bool> applied_;
 };
 
 } // namespace mizuka

@@ -143,6 +143,11 @@ template <class F> void ForEachSection(std::string_view text, F&& f) {
 // A key's value as read: blanks trimmed, then one pair of enclosing quotes removed.
 std::string_view DecodeValue(std::string_view rawValue) noexcept;
 
+// The value of `key` (its first line) in the first section named `section`, names
+// matched ignoring ASCII case, as read; false when there is none.
+bool FindValue(std::string_view text, std::string_view section, std::string_view key,
+               std::string_view& value);
+
 // The text that reads back as `value`.
 std::string EncodeValue(std::string_view value);
 

@@ -130,8 +130,16 @@ Exception LineBreakRefusal(std::string_view fileName, std::string_view what) {
     return Exception::AboutFile(std::string(fileName), ": " + std::string(what) + text);
 }
 
-TIniUpdate::TIniUpdate(std::string fileName) : fileName_(std::move(fileName)) {}
+TIniUpdate::TIniUpdate(std::string fileName, std::optional<TextEncoding> valuesFor)
+    : fileName_(std::move(fileName)), valuesFor_(valuesFor) {}
 TIniUpdate::~TIniUpdate() = default;
+
+void TIniUpdate::WriteStringIfHeld(std::string_view section, std::string_view key,
+                                   std::string_view value, std::optional<std::string> held) {
+    WriteString(section, key, value);
+    writes_.back().conditional = true;
+    writes_.back().held = std::move(held);
+}
 
 void TIniUpdate::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
@@ -146,7 +154,7 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
         key.find('=') != std::string_view::npos || Trim(key) != key || key.front() == ';' ||
         key.front() == '[' || !SectionName(header, parsed) || parsed != section)
         throw CannotWriteError(fileName_);
-    writes_.push_back({std::string(section), std::string(key), std::string(value)});
+    writes_.push_back({std::string(section), std::string(key), std::string(value), false, {}});
 }
 
 void TIniUpdate::Commit(mode_t newFileMode) {
@@ -171,8 +179,32 @@ void TIniUpdate::Commit(mode_t newFileMode) {
         tail = std::move(decoded.tail);
     }
 
+    // The writes that apply, each value in the form the file's encoding stores.
+    applied_.assign(writes_.size(), false);
+    std::vector<Write> writes;
+    writes.reserve(writes_.size());
+    const bool unicodeFile = encoding != TextEncoding::Cp932;
+    const bool unicodeValues = valuesFor_.value_or(encoding) != TextEncoding::Cp932;
+    for (std::size_t i = 0; i < writes_.size(); ++i) {
+        const Write& w = writes_[i];
+        if (w.conditional) {
+            std::string_view now;
+            const bool present = FindValue(text, w.section, w.key, now);
+            if (w.held ? !present || now != *w.held : present) continue;
+        }
+        Write& kept = writes.emplace_back(w);
+        if (unicodeValues != unicodeFile && HoldsEscape(kept.value)) {
+            // Escapes mean characters only in a Unicode file; in a code-page file they are
+            // stored as the code page's rule stores the characters, or refused.
+            EncodeResult r = Utf8ToCp932(TextToUtf8(kept.value));
+            if (unicodeFile || !r.ok) throw CannotWriteError(fileName_);
+            kept.value = std::move(r.bytes);
+        }
+        applied_[i] = true;
+    }
+
     std::vector<SectionWrites> sections;
-    for (const Write& w : writes_) {
+    for (const Write& w : writes) {
         SectionWrites* s = FindName(sections, &SectionWrites::section, w.section);
         if (!s) s = &sections.emplace_back(SectionWrites{w.section, {}});
         if (KeyWrite* k = FindName(s->keys, &KeyWrite::key, w.key))

@@ -112,15 +112,18 @@ std::string ProfileFileName(std::string_view exeName) {
     return ChangeFileExt(exeName, ".INI");
 }
 
-Profile LoadProfile(const ProfileLocation& where) {
+Profile LoadProfile(const ProfileLocation& where, ProfileFile* file) {
     // One read of the file serves all 35 values.
     const TIniSnapshot ini = TIniSnapshot::Load(where.file);
     const auto& table = ProfileTable();
     Profile p;
+    if (file) file->encoding = ini.Encoding();
     const auto readRows = [&](int first) {
         for (int row = first; row < first + 7; ++row) {
             const ProfileRow& r = table[row];
-            ProfileValue(p, row) = ini.ReadString(r.section, r.key, r.defaultValue);
+            std::optional<std::string> held = ini.Find(r.section, r.key);
+            ProfileValue(p, row) = held ? *held : r.defaultValue;
+            if (file) file->held[row] = std::move(held);
             if (row == PfileRow && p.FContact.Pfile.empty())
                 p.FContact.Pfile =
                     TextFromNative(where.folder).value_or(std::string()) + "password.dat";
@@ -147,6 +150,24 @@ void SaveProfile(const ProfileLocation& where,
     TIniUpdate update(where.file);
     Queue(update, values);
     update.Commit(where.installed ? 0600 : 0666);
+}
+
+void SaveProfile(const ProfileLocation& where,
+                 const std::array<std::string, ProfileRowCount>& values,
+                 const std::array<bool, ProfileRowCount>& changed, ProfileFile& file) {
+    PrepareProfileFolder(where);
+    TIniUpdate update(where.file, file.encoding);
+    const auto& table = ProfileTable();
+    for (int row = 0; row < ProfileRowCount; ++row) {
+        const ProfileRow& r = table[row];
+        if (changed[row])
+            update.WriteString(r.section, r.key, values[row]);
+        else
+            update.WriteStringIfHeld(r.section, r.key, values[row], file.held[row]);
+    }
+    update.Commit(where.installed ? 0600 : 0666);
+    for (int row = 0; row < ProfileRowCount; ++row)
+        if (update.Applied(static_cast<std::size_t>(row))) file.held[row] = values[row];
 }
 
 } // namespace mizuka

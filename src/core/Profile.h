@@ -2,8 +2,11 @@
 // The profile: 35 values in five sections of an INI file (ProfileLocation.h says where).
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "UnicodeText.h"
 
 namespace mizuka {
 
@@ -49,11 +52,20 @@ std::string ProfileFileName(std::string_view exeName);
 
 struct ProfileLocation;
 
+// What the settings window's values were read from: the file's encoding (text from a
+// Unicode file may hold escapes, UnicodeText.h), and for each row the value the file held
+// (nothing: no key) at the load, or the value the last save wrote.
+struct ProfileFile {
+    TextEncoding encoding = TextEncoding::Cp932;
+    std::array<std::optional<std::string>, ProfileRowCount> held;
+};
+
 // Loads the profile from `where.file` in the load order, with defaults; applies the
 // password-file rule: an empty cPfile becomes `where.folder` followed by "password.dat",
 // as code-page-932 text. A folder that the code page cannot name exactly gives the bare
-// "password.dat" instead, which resolves against that same folder.
-Profile LoadProfile(const ProfileLocation& where);
+// "password.dat" instead, which resolves against that same folder. `file`, when given,
+// receives what the values were read from.
+Profile LoadProfile(const ProfileLocation& where, ProfileFile* file = nullptr);
 
 // Saves the 35 values (table order) in one atomic replacement of the file. Throws
 // Exception when a value holds CR or LF or the file cannot be written; the file is then
@@ -64,5 +76,13 @@ void SaveProfile(const std::string& iniFileName,
 // profile it creates there is readable by the user alone (0600).
 void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values);
+// The same for values read from `file` (in its encoding's text), in which the user
+// changed the rows marked in `changed`: those are written; any other row only while the
+// file still holds it as `file` has it, so that a value another program saved meanwhile
+// stays. With nothing changed outside, the file is that of the save of all 35 values.
+// `file` then holds the values written.
+void SaveProfile(const ProfileLocation& where,
+                 const std::array<std::string, ProfileRowCount>& values,
+                 const std::array<bool, ProfileRowCount>& changed, ProfileFile& file);
 
 } // namespace mizuka

@@ -251,6 +251,14 @@ bool EscapeAt(std::string_view text, std::size_t i, std::uint32_t& value) noexce
     return value <= RawByteEscape + 0xFF;
 }
 
+bool HoldsEscape(std::string_view text) noexcept {
+    if (text.find(static_cast<char>(FirstRow)) == std::string_view::npos) return false;
+    std::uint32_t c;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+        if (EscapeAt(text, i, c)) return true;
+    return false;
+}
+
 namespace {
 
 // The text of a file's bytes (without mark and odd last byte) in `e`.

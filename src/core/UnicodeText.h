@@ -51,6 +51,8 @@ constexpr std::uint32_t RawByteEscape = 0x110000; // + the byte
 void AppendEscape(std::string& out, std::uint32_t value);
 // The value of a whole escape starting at text[i].
 bool EscapeAt(std::string_view text, std::size_t i, std::uint32_t& value) noexcept;
+// Whether `text` holds an escape on a character boundary.
+bool HoldsEscape(std::string_view text) noexcept;
 
 // Code-page-932 text with escapes as UTF-8, for display: an escape of a character gives
 // that character, any other escape U+FFFD; the rest as Cp932ToUtf8 gives it.

@@ -41,6 +41,8 @@ private slots:
     void creates();
     void edits_data();
     void edits();
+    void writesWhileTheFileHoldsAValue_data();
+    void writesWhileTheFileHoldsAValue();
     void roundTrip_data();
     void roundTrip();
     void unchangedFileNotRewritten();
@@ -135,6 +137,51 @@ void TestIniWriting::edits() {
     QCOMPARE(Qb(ReadFile(path)), after);
     QCOMPARE(Qb(ini.ReadString(Bytes(section), Bytes(key), "<default>")), value);
     QCOMPARE(Entries(dir), QStringList{"t.ini"});
+}
+
+// A write that applies only while the file still holds the value it was read with.
+void TestIniWriting::writesWhileTheFileHoldsAValue_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("heldMissing"); // the key was missing when read
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QByteArray>("after"); // [s] k written as "new", [s] o as "1"
+
+    const QByteArray base = "[s]\r\nk = old\r\n";
+    QTest::newRow("value still held: written")
+        << base << false << QByteArray("old") << QByteArray("[s]\r\nk = new\r\no=1\r\n");
+    QTest::newRow("value changed meanwhile: kept")
+        << base << false << QByteArray("older") << QByteArray("[s]\r\nk = old\r\no=1\r\n");
+    QTest::newRow("held as read, quotes and blanks off")
+        << QByteArray("[S]\r\nK= \"old\" \r\n") << false << QByteArray("old")
+        << QByteArray("[S]\r\nK= new\r\no=1\r\n");
+    QTest::newRow("key removed meanwhile: stays removed")
+        << QByteArray("[s]\r\n") << false << QByteArray("old") << QByteArray("[s]\r\no=1\r\n");
+    QTest::newRow("key still missing: added")
+        << QByteArray("[s]\r\n") << true << QByteArray() << QByteArray("[s]\r\nk=new\r\no=1\r\n");
+    QTest::newRow("key added meanwhile: kept")
+        << base << true << QByteArray() << QByteArray("[s]\r\nk = old\r\no=1\r\n");
+    QTest::newRow("key added meanwhile, empty: kept")
+        << QByteArray("[s]\r\nk=\r\n") << true << QByteArray() << QByteArray("[s]\r\nk=\r\no=1\r\n");
+    QTest::newRow("file gone: nothing held, only the plain write")
+        << QByteArray() << false << QByteArray("old") << QByteArray("[s]\r\no=1\r\n");
+}
+
+void TestIniWriting::writesWhileTheFileHoldsAValue() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, heldMissing);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const std::string path = testsupport::DirPath(dir) + "t.ini";
+    if (!before.isEmpty()) WriteFile(path, Bytes(before));
+    TIniUpdate update(path);
+    update.WriteStringIfHeld("s", "k", "new",
+                             heldMissing ? std::nullopt : std::optional<std::string>(Bytes(held)));
+    update.WriteString("s", "o", "1");
+    update.Commit();
+    QCOMPARE(Qb(ReadFile(path)), after);
+    QCOMPARE(update.Applied(0), after.contains("new"));
+    QVERIFY(update.Applied(1));
 }
 
 void TestIniWriting::roundTrip_data() {

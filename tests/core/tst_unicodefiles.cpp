@@ -18,30 +18,6 @@ Q_DECLARE_METATYPE(mizuka::TextEncoding)
 
 namespace {
 
-// `s` as a file in `e`, with the mark that encoding takes (Qt's encoders, not the core's).
-std::string FileIn(const QString& s, TextEncoding e) {
-    switch (e) {
-    case TextEncoding::Cp932:
-        return Cp932(s);
-    case TextEncoding::Utf8:
-        return s.toStdString();
-    case TextEncoding::Utf8Mark:
-        return "\xEF\xBB\xBF" + s.toStdString();
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be: {
-        const bool be = e == TextEncoding::Utf16Be;
-        std::string out = be ? "\xFE\xFF" : "\xFF\xFE";
-        for (QChar c : s) {
-            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-            out += be ? hi : lo;
-            out += be ? lo : hi;
-        }
-        return out;
-    }
-    }
-    return {};
-}
-
 QString Shown(const std::string& text) {
     return QString::fromStdString(TextToUtf8(text));
 }
@@ -81,6 +57,8 @@ private slots:
     void brokenFiles();
     void refusesWhatTheFileCannotHold_data();
     void refusesWhatTheFileCannotHold();
+    void valuesForAnotherEncoding_data();
+    void valuesForAnotherEncoding();
     void foreignNamesListedAndFound_data();
     void foreignNamesListedAndFound();
     void passwordFileWithoutMarkReadAsItsBytesSay_data();
@@ -320,6 +298,60 @@ void TestUnicodeFiles::refusesWhatTheFileCannotHold() {
         update.Commit();
         QCOMPARE(Qb(TIniFile(path).ReadString("s", "k", "-")), value);
     }
+}
+
+// Values read or typed for a file of one kind, committed into a file that is now of the
+// other (made anew, or rewritten by another program): escapes are characters only in a
+// Unicode file, so into a code-page file they go under the code page's rule.
+void TestUnicodeFiles::valuesForAnotherEncoding_data() {
+    QTest::addColumn<TextEncoding>("valuesFor");
+    QTest::addColumn<TextEncoding>("fileNow"); // Cp932 with `exists` false: no file
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("stored"); // as read back; empty: refused
+
+    std::string waveDash, accent;
+    AppendEscape(waveDash, 0x301C);
+    AppendEscape(accent, 0xE9);
+    const QByteArray rows85 = "\x85\x40\x86\x40\x86\x82"; // the shape of an escape of "A"
+    QTest::newRow("Unicode values, file made anew: JIS form as its twin")
+        << TextEncoding::Utf16Le << TextEncoding::Cp932 << false << Qb("a" + waveDash)
+        << QByteArray("a\x81\x60");
+    QTest::newRow("Unicode values, file made anew: a character the code page lacks")
+        << TextEncoding::Utf8Mark << TextEncoding::Cp932 << false << Qb("caf" + accent)
+        << QByteArray();
+    QTest::newRow("Unicode values, code-page file now: plain text as it is")
+        << TextEncoding::Utf16Be << TextEncoding::Cp932 << true << Qb(Cp932("漢字ｶﾅ"))
+        << Qb(Cp932("漢字ｶﾅ"));
+    QTest::newRow("code-page values, Unicode file now: bytes that would read as an escape")
+        << TextEncoding::Cp932 << TextEncoding::Utf16Le << true << rows85 << QByteArray();
+    QTest::newRow("code-page values, code-page file: those bytes as they are")
+        << TextEncoding::Cp932 << TextEncoding::Cp932 << true << rows85 << rows85;
+    QTest::newRow("Unicode values, Unicode file: the escape as its character")
+        << TextEncoding::Utf8Mark << TextEncoding::Utf16Le << true << Qb("caf" + accent)
+        << Qb("caf" + accent);
+}
+
+void TestUnicodeFiles::valuesForAnotherEncoding() {
+    QFETCH(TextEncoding, valuesFor);
+    QFETCH(TextEncoding, fileNow);
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, stored);
+    QTemporaryDir dir;
+    const std::string path = testsupport::DirPath(dir) + "v.ini";
+    const std::string file = FileIn("[s]\r\nk=v\r\n", fileNow);
+    if (exists) WriteFile(path, file);
+    TIniUpdate update(path, valuesFor);
+    update.WriteString("s", "k", Bytes(value));
+    if (stored.isEmpty()) {
+        QCOMPARE(testsupport::ThrownMessage([&] { update.Commit(); }), path + CannotWrite);
+        QCOMPARE(Qb(ReadFile(path)), exists ? Qb(file) : QByteArray());
+        return;
+    }
+    update.Commit();
+    QCOMPARE(DetectEncoding(ReadFile(path), false), fileNow);
+    QCOMPARE(Qb(TIniFile(path).ReadString("s", "k", "-")), stored);
 }
 
 void TestUnicodeFiles::foreignNamesListedAndFound_data() {

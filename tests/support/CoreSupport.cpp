@@ -34,6 +34,30 @@ QString Unicode(const std::string& cp932) {
     return QString::fromStdString(mizuka::Cp932ToUtf8(cp932));
 }
 
+std::string FileIn(const QString& s, mizuka::TextEncoding e) {
+    using mizuka::TextEncoding;
+    switch (e) {
+    case TextEncoding::Cp932:
+        return Cp932(s);
+    case TextEncoding::Utf8:
+        return s.toStdString();
+    case TextEncoding::Utf8Mark:
+        return "\xEF\xBB\xBF" + s.toStdString();
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        const bool be = e == TextEncoding::Utf16Be;
+        std::string out = be ? "\xFE\xFF" : "\xFF\xFE";
+        for (QChar c : s) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += be ? hi : lo;
+            out += be ? lo : hi;
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
 std::function<ssize_t(int, const void*, size_t)> FailWritesAfter(std::size_t& left, int err) {
     return [&left, err](int fd, const void* p, size_t n) -> ssize_t {
         if (left == 0) {

@@ -15,6 +15,7 @@
 
 #include "Exception.h"
 #include "TestFiles.h"
+#include "UnicodeText.h"
 
 namespace testsupport {
 
@@ -25,6 +26,8 @@ std::string Cp932(QStringView text);
 QByteArray Cp932Bytes(const QString& text);
 // Code-page-932 bytes as Unicode.
 QString Unicode(const std::string& cp932);
+// `s` as a file in `e`, with the mark that encoding takes (Qt's encoders, not the core's).
+std::string FileIn(const QString& s, mizuka::TextEncoding e);
 
 inline std::string Bytes(const QByteArray& a) {
     return std::string(a.constData(), a.size());
