@@ -14,24 +14,48 @@ namespace mizuka {
 namespace {
 constexpr const char* BytesProperty = "mizukaBytes";
 constexpr const char* ShownProperty = "mizukaShown";
-} // namespace
+constexpr const char* UnicodeProperty = "mizukaUnicode"; // remembered from a Unicode file
 
-void SetEditBytes(QLineEdit* edit, const std::string& bytes) {
-    const QString shown = FromCp932(bytes);
-    edit->setText(shown);
-    edit->setCursorPosition(0); // show the start of a long text, not its end
+TextEncoding Origin(const QLineEdit* edit) {
+    // Any Unicode encoding: what matters is that the text may hold escapes.
+    return edit->property(UnicodeProperty).toBool() ? TextEncoding::Utf8Mark
+                                                    : TextEncoding::Cp932;
+}
+
+void Remember(QLineEdit* edit, const std::string& bytes, const QString& shown) {
     edit->setProperty(BytesProperty,
                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     edit->setProperty(ShownProperty, shown);
 }
+} // namespace
+
+void SetEditBytes(QLineEdit* edit, const std::string& bytes, TextEncoding origin) {
+    const QString shown = FromText(bytes, origin);
+    edit->setText(shown);
+    edit->setCursorPosition(0); // show the start of a long text, not its end
+    edit->setProperty(UnicodeProperty, origin != TextEncoding::Cp932);
+    Remember(edit, bytes, shown);
+}
+
+bool EditChanged(const QLineEdit* edit) {
+    return !edit->property(BytesProperty).isValid() ||
+           edit->text() != edit->property(ShownProperty).toString();
+}
 
 std::string EditBytes(const QLineEdit* edit, const QString& field) {
-    const QVariant bytes = edit->property(BytesProperty);
-    if (bytes.isValid() && edit->text() == edit->property(ShownProperty).toString()) {
-        const QByteArray b = bytes.toByteArray();
+    if (!EditChanged(edit)) {
+        const QByteArray b = edit->property(BytesProperty).toByteArray();
         return std::string(b.constData(), static_cast<std::size_t>(b.size()));
     }
-    return ToCp932(edit->text(), field);
+    return ToText(edit->text(), Origin(edit), field);
+}
+
+QString AsStored(const QLineEdit* edit, const QString& text, const QString& field) {
+    return FromText(ToText(text, Origin(edit), field), Origin(edit));
+}
+
+void KeepEditBytes(QLineEdit* edit, const std::string& bytes) {
+    Remember(edit, bytes, edit->text());
 }
 
 void LetEditsHoldAnyLength(QWidget* window) {

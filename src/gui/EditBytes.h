@@ -8,18 +8,33 @@
 
 #include <QString>
 
+#include "UnicodeText.h"
+
 class QLineEdit;
 class QWidget;
 
 namespace mizuka {
 
-// Shows `bytes` in the edit and remembers them with the text shown.
-void SetEditBytes(QLineEdit* edit, const std::string& bytes);
+// Shows `bytes`, text of a file read in `origin` (FromText), in the edit and remembers
+// them with the text shown.
+void SetEditBytes(QLineEdit* edit, const std::string& bytes,
+                  TextEncoding origin = TextEncoding::Cp932);
 
-// The edit's text as bytes: the remembered bytes while the text is still the one shown
-// for them, otherwise the text encoded. Throws Exception naming `field` and the
-// character when the text holds a character that code page 932 cannot store.
+// Whether the edit's text differs from the one shown for its remembered bytes.
+bool EditChanged(const QLineEdit* edit);
+
+// The edit's text as bytes: the remembered bytes while the text is unchanged, otherwise
+// the text in the form its origin's file stores it (ToText). Throws Exception naming
+// `field` and the character when a code-page file cannot store a character.
 std::string EditBytes(const QLineEdit* edit, const QString& field);
+
+// `text` as the edit's origin stores it (ToText), and that stored text as the edit would
+// show it.
+QString AsStored(const QLineEdit* edit, const QString& text, const QString& field);
+
+// After a save of `bytes` from the edit: they are now its remembered bytes, for the text
+// it shows.
+void KeepEditBytes(QLineEdit* edit, const std::string& bytes);
 
 // Lets every edit of `window` hold text of any length (the toolkit cuts at 32 767
 // characters by default), so a long value is shown, copied and saved whole. A combo box's

@@ -135,7 +135,7 @@ TForm1::TForm1(TApplication*) {
     FSitePassword.clear();
 
     const ProfileLocation& where = Application->Location();
-    Profile profile = LoadProfile(where);
+    Profile profile = LoadProfile(where, &FProfileRead);
     FFullWidth = std::move(profile.FullWidth);
     FFurigana = std::move(profile.Furigana);
     FKatakana = std::move(profile.Katakana);

@@ -38,6 +38,8 @@ public:
     const DataAdress& Katakana() const { return FKatakana; }
     const Contact& ContactData() const { return FContact; }
     const Company& CompanyData() const { return FCompany; }
+    // What those values were read from: the file's encoding and each row's value there.
+    const ProfileFile& ProfileRead() const { return FProfileRead; }
 
     // The settings edit that a left click of this copy button copies now, in the current
     // script mode; nullptr for any other control.
@@ -109,6 +111,7 @@ private:
     DataAdress FKatakana;
     Contact FContact;
     Company FCompany;
+    ProfileFile FProfileRead;
     std::string FIdCaption;
     TCopyMenus* FCopyMenus = nullptr;
     TSiteList FSites; // the combo box's list, with each name's own bytes

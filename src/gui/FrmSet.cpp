@@ -62,18 +62,21 @@ TForm2::~TForm2() = default;
 void TForm2::FormCreate() {
     const Profile profile{Form1->FullWidth(), Form1->Furigana(), Form1->Katakana(),
                           Form1->ContactData(), Form1->CompanyData()};
+    FFile = Form1->ProfileRead();
+    const TextEncoding origin = FFile.encoding;
     for (int row = 0; row < ProfileRowCount; ++row)
-        SetEditBytes(this->*ProfileEdits[row], ProfileValue(profile, row));
+        SetEditBytes(this->*ProfileEdits[row], ProfileValue(profile, row), origin);
     // The composed edits: joined once here, never saved.
-    const auto compose = [](QLineEdit* jyusho, QLineEdit* fullnam, const DataAdress& d) {
-        SetEditBytes(jyusho, d.Todoufu + d.KuOrShi + d.Machi + d.Manson);
-        SetEditBytes(fullnam, d.Seiname + d.Name);
+    const auto compose = [origin](QLineEdit* jyusho, QLineEdit* fullnam, const DataAdress& d) {
+        SetEditBytes(jyusho, d.Todoufu + d.KuOrShi + d.Machi + d.Manson, origin);
+        SetEditBytes(fullnam, d.Seiname + d.Name, origin);
     };
     compose(zJyusho, zFullnam, profile.FullWidth);
     compose(fJyusho, fFullnam, profile.Furigana);
     compose(kJyusho, kFullnam, profile.Katakana);
     // From the two edits just filled, not from the profile values.
-    SetEditBytes(cEmail, EditBytes(cEmain1, QString()) + "@" + EditBytes(cEmain2, QString()));
+    SetEditBytes(cEmail, EditBytes(cEmain1, QString()) + "@" + EditBytes(cEmain2, QString()),
+                 origin);
 }
 
 QString TForm2::FieldName(const QLineEdit* edit) const {
@@ -104,17 +107,23 @@ void TForm2::Button1Click() {
         // Every value is taken before anything is written: a text that cannot be stored
         // refuses the whole save and leaves the file as it was.
         std::array<std::string, ProfileRowCount> values;
+        std::array<bool, ProfileRowCount> changed;
         for (int i = 0; i < ProfileRowCount; ++i) {
             const QLineEdit* edit = this->*ProfileEdits[i];
             const QString field = FieldName(edit);
             std::string& value = values[static_cast<std::size_t>(i)];
             value = EditBytes(edit, field);
+            changed[static_cast<std::size_t>(i)] = EditChanged(edit);
             // A value is one line of the file; named by the field the user sees.
             if (value.find_first_of("\r\n") != std::string::npos)
                 throw LineBreakRefusal(Application->Location().file,
                                        ToCp932(QStringLiteral("「%1」").arg(field)));
         }
-        SaveProfile(Application->Location(), values);
+        // Only the values typed since the load or the last save replace the file's.
+        SaveProfile(Application->Location(), values, changed, FFile);
+        for (int i = 0; i < ProfileRowCount; ++i)
+            if (changed[static_cast<std::size_t>(i)])
+                KeepEditBytes(this->*ProfileEdits[i], values[static_cast<std::size_t>(i)]);
     });
 }
 
@@ -124,8 +133,9 @@ void TForm2::KatakanaFromFurigana() {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const QLineEdit* furigana = this->*KatakanaSources[i].second;
             // What the edit shows is what a save will store: the text after a trip
-            // through code page 932.
-            texts[i] = FromCp932(ToCp932(ToHalfWidth(furigana->text()), FieldName(furigana)));
+            // through the profile's encoding.
+            texts[i] = AsStored(this->*KatakanaSources[i].first, ToHalfWidth(furigana->text()),
+                                FieldName(furigana));
         }
         for (std::size_t i = 0; i < texts.size(); ++i) {
             QLineEdit* katakana = this->*KatakanaSources[i].first;

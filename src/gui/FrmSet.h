@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "Profile.h"
 #include "ui_FrmSet.h"
 
 namespace mizuka {
@@ -29,6 +30,9 @@ public slots:
 private:
     // How an error message names the edit's field: its page and its label.
     QString FieldName(const QLineEdit* edit) const;
+
+    // What the edits' values were read from, and what the last save wrote.
+    ProfileFile FFile;
 };
 
 extern TForm2* Form2;

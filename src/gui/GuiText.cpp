@@ -14,6 +14,18 @@ QString FromCp932(std::string_view bytes) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString FromText(std::string_view bytes, TextEncoding origin) {
+    if (origin != TextEncoding::Cp932) return FromCp932(bytes);
+    const std::string utf8 = Cp932ToUtf8(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string ToText(const QString& text, TextEncoding origin, const QString& what) {
+    if (origin == TextEncoding::Cp932) return ToCp932(text, what);
+    const QByteArray utf8 = text.toUtf8();
+    return Utf8ToText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
 bool TryToCp932(const QString& text, std::string& bytes, QString* badCharacter) {
     const QByteArray utf8 = text.toUtf8();
     EncodeResult r = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));

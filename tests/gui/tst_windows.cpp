@@ -32,10 +32,13 @@
 #include "Pictures.h"
 #include "Profile.h"
 #include "TextForms.h"
+#include "UnicodeText.h"
 #include "Windows.h"
 
 using namespace mizuka;
 using testsupport::Cp932;
+
+Q_DECLARE_METATYPE(mizuka::TextEncoding)
 using testsupport::ReadAll;
 using testsupport::WriteAll;
 
@@ -959,6 +962,58 @@ private slots:
         QCOMPARE(Form2->zName->text(), QStringLiteral("typed"));
     }
 
+    // A save writes the values typed since the load or the last save; a value another
+    // program (a second copy, an editor) saved meanwhile stays, unless it was typed here.
+    void saveKeepsWhatAnotherProgramSaved_data() {
+        QTest::addColumn<QString>("before");  // the profile at the start
+        QTest::addColumn<QString>("outside"); // what the other program leaves
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        const QString p = QString::fromUtf8(DistinctProfile);
+        const auto with = [](QString t, const char* from, const char* to) {
+            return t.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+        };
+        const QString second = with(p, "Panynam=山田商事", "Panynam=Second Co");
+        QTest::newRow("another value saved outside stays")
+            << p << second << "mPostnam" << "Dept One"
+            << with(second, "Postnam=営業部", "Postnam=Dept One");
+        QTest::newRow("the value typed here wins over the one saved outside")
+            << p << second << "mPanynam" << "Mine" << with(p, "Panynam=山田商事", "Panynam=Mine");
+        const QString removed = with(p, "Sectnam=第一課\r\n", "");
+        QTest::newRow("a key removed outside stays removed")
+            << p << removed << "mPostnam" << "Dept One"
+            << with(removed, "Postnam=営業部", "Postnam=Dept One");
+        const QString noFax = with(p, "Faxnumb=03-7777-8888\r\n", "");
+        QTest::newRow("a key added outside stays")
+            << noFax << p << "mPostnam" << "Dept One"
+            << with(p, "Postnam=営業部", "Postnam=Dept One");
+        QTest::newRow("nothing saved outside: a missing key is added, as by every save")
+            << noFax << noFax << "mPostnam" << "Dept One"
+            << with(noFax, "Postnam=営業部", "Postnam=Dept One") + QStringLiteral("Faxnumb=FAX\r\n");
+    }
+    void saveKeepsWhatAnotherProgramSaved() {
+        QFETCH(QString, before);
+        QFETCH(QString, outside);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        Session s;
+        WriteAll(s.Ini(), testsupport::Cp932Bytes(before));
+        s.Start();
+        WriteAll(s.Ini(), testsupport::Cp932Bytes(outside));
+        Form2->findChild<QLineEdit*>(edit)->setText(typed);
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        QCOMPARE(testsupport::Unicode(testsupport::Bytes(ReadAll(s.Ini()))), after);
+        // A second save, of another value, keeps the outside change too.
+        Form2->mEmail->setText(QStringLiteral("x@y"));
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        after.replace(QStringLiteral("Email7=info@yamada.example"), QStringLiteral("Email7=x@y"));
+        QCOMPARE(testsupport::Unicode(testsupport::Bytes(ReadAll(s.Ini()))), after);
+    }
+
     // A value that cannot be stored as typed refuses the whole save, naming the field as
     // the user sees it and the reason.
     void unstorableTextRefusesTheSave_data() {
@@ -1014,8 +1069,16 @@ private slots:
         file.replace("Other=", "Other=\x81\x20\x80|");
         file.replace("Url777=", "Url777=\"  x  \"");
         file.replace("Namem=", "Namem=\x82");
+        // Rows 85 and 86, empty in the code page, in the shape of a Unicode file's escape
+        // of "A" (Shift_JIS-2004 files hold such bytes): code-page bytes all the same.
+        const QByteArray rows85 = "\x85\x40\x86\x40\x86\x82";
+        file.replace("Kushi=", "Kushi=" + rows85);
         WriteAll(s.Ini(), file);
         s.Start();
+        const QString shown = testsupport::Unicode(testsupport::Bytes(rows85) + Cp932("千代田区"));
+        QCOMPARE(Form2->zKuOrShi->text(), shown);
+        QVERIFY(!shown.contains(QLatin1Char('A')));
+        QCOMPARE(ClickAndRead(Form1->Button10), shown);
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
         QCOMPARE(ReadAll(s.Ini()), file);
@@ -1024,6 +1087,13 @@ private slots:
         Form2->Button1->click();
         QByteArray expected = file;
         expected.replace("Url11=http://hanako.example/", "Url11=new");
+        QCOMPARE(ReadAll(s.Ini()), expected);
+        // Edited, those bytes are what the edit shows, which the code page cannot store.
+        Form2->zKuOrShi->setText(shown + QStringLiteral("1"));
+        Form2->Button1->click();
+        QCOMPARE(g_messages.size(), qsizetype(1));
+        QVERIFY2(g_messages[0].text.contains(QStringLiteral("U+FFFD")),
+                 qPrintable(g_messages[0].text));
         QCOMPARE(ReadAll(s.Ini()), expected);
     }
 
@@ -1053,11 +1123,58 @@ private slots:
         QVERIFY(g_messages.empty());
         text.replace(QStringLiteral("Telpo=03-1111-2222"), QStringLiteral("Telpo=090"));
         QCOMPARE(ReadAll(s.Ini()), utf16(text));
-        // Typing the character anew is refused, as in a code-page-932 profile.
+        // Typed anew, the character is stored in the file's own encoding.
         Form2->zName->setText(QStringLiteral("Zoé"));
         Form2->Button1->click();
-        QCOMPARE(g_messages.size(), qsizetype(1));
+        QVERIFY(g_messages.empty());
+        text.replace(QStringLiteral("Namem=Zoé😀"), QStringLiteral("Namem=Zoé"));
         QCOMPARE(ReadAll(s.Ini()), utf16(text));
+    }
+
+    // In a profile with a byte-order mark, a changed value is stored in that encoding as
+    // typed: neither refused for lacking a code-page form nor turned into a JIS twin.
+    void typedTextStoredInTheProfilesEncoding_data() {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line"); // the line it was, then the line it becomes
+        const std::pair<const char*, TextEncoding> encodings[] = {
+            {"UTF-16 LE", TextEncoding::Utf16Le},
+            {"UTF-16 BE", TextEncoding::Utf16Be},
+            {"UTF-8 mark", TextEncoding::Utf8Mark}};
+        for (const auto& [name, e] : encodings) {
+            QTest::addRow("%s: accent kept, text appended", name)
+                << e << "mPanynam" << QStringLiteral("Café Mizuka 2")
+                << QStringLiteral("Panynam=Café Mizuka\nPanynam=Café Mizuka 2");
+            QTest::addRow("%s: wave dash not turned into its twin", name)
+                << e << "zManson" << QStringLiteral("ハイツ〜AB")
+                << QStringLiteral("Mansh=ハイツ〜A\nMansh=ハイツ〜AB");
+            QTest::addRow("%s: yen sign and emoji typed", name)
+                << e << "cTelnumb" << QStringLiteral("¥1,000 \U0001F600 ‾")
+                << QStringLiteral("Telpo=03-1111-2222\nTelpo=¥1,000 \U0001F600 ‾");
+        }
+    }
+    void typedTextStoredInTheProfilesEncoding() {
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        const QStringList lines = line.split(QLatin1Char('\n'));
+        Session s;
+        QString text = QString::fromUtf8(DistinctProfile);
+        text.replace(QStringLiteral("Panynam=山田商事"), QStringLiteral("Panynam=Café Mizuka"));
+        text.replace(QStringLiteral("Mansh=皇居ハイツ101"), QStringLiteral("Mansh=ハイツ〜A"));
+        WriteAll(s.Ini(), testsupport::Qb(testsupport::FileIn(text, encoding)));
+        s.Start();
+        auto* target = Form2->findChild<QLineEdit*>(edit);
+        QCOMPARE(target->text(), lines[0].mid(lines[0].indexOf(QLatin1Char('=')) + 1));
+        target->setText(typed);
+        Form2->Button1->click();
+        QVERIFY2(g_messages.empty(), qPrintable(testsupport::TheSeams().Texts().join('\n')));
+        text.replace(lines[0], lines[1]);
+        QCOMPARE(ReadAll(s.Ini()), testsupport::Qb(testsupport::FileIn(text, encoding)));
+        s.Start();
+        QCOMPARE(Form2->findChild<QLineEdit*>(edit)->text(), typed);
     }
 
     // ---- windows ----
