@@ -57,17 +57,27 @@ bool passFile::readSites(std::vector<std::string>& sites) {
         sites.clear();
         return true;
     }
-    iniFile->ReadSections(sites);
+    const TIniSnapshot snapshot = iniFile->Snapshot();
+    encoding_ = snapshot.Encoding();
+    snapshot.ReadSections(sites);
     return true;
 }
 
-std::string passFile::findSite(std::string_view text) {
+std::string passFile::findSite(std::string_view text, std::string_view unicodeText) {
     if (!isOpen || tooLarge_) return {};
     // The first listed name that occurs in the text, read afresh each call. The text is
     // indexed once, so each name costs about its own length, not the text's.
-    const TTextIndex index(text);
-    return iniFile->Snapshot().FirstSection(
-        [&index](std::string_view name) { return index.Occurs(name); });
+    const TIniSnapshot snapshot = iniFile->Snapshot();
+    encoding_ = snapshot.Encoding();
+    std::string joined(text);
+    // Escapes mean characters only in a Unicode file's names. Joined after a line feed,
+    // which no name holds, a name occurs exactly when it occurs in one of the two.
+    if (encoding_ != TextEncoding::Cp932 && !unicodeText.empty() && unicodeText != text) {
+        joined += '\n';
+        joined += unicodeText;
+    }
+    const TTextIndex index(joined);
+    return snapshot.FirstSection([&index](std::string_view name) { return index.Occurs(name); });
 }
 
 std::string passFile::readId(std::string_view section) {

@@ -30,10 +30,16 @@ public:
     // The file the path names, in the file system's encoding; empty when not open.
     const std::string& FilePath() const noexcept { return filePath_; }
 
+    // The encoding the file was read in by the last readSites or findSite. Text read from
+    // a Unicode file may hold escapes (UnicodeText.h); code-page text never does.
+    TextEncoding Encoding() const noexcept { return encoding_; }
+
     // Fills `sites` with the section names in file order; false when the file is not open.
     bool readSites(std::vector<std::string>& sites);
-    // The first section name, in file order, that occurs in `text`; empty when none.
-    std::string findSite(std::string_view text);
+    // The first section name, in file order, that occurs in `text`, or in a Unicode file
+    // also in `unicodeText` (the same text with escapes, as such a file's names hold it);
+    // empty when none.
+    std::string findSite(std::string_view text, std::string_view unicodeText = {});
     std::string readId(std::string_view section);
     std::string readPd(std::string_view section);
     std::string readOther(std::string_view section);
@@ -44,6 +50,7 @@ private:
     std::unique_ptr<TIniFile> iniFile;
     bool isOpen = false;
     bool tooLarge_ = false;
+    TextEncoding encoding_ = TextEncoding::Cp932;
     std::string baseDir_;
     std::string filePath_;
 };

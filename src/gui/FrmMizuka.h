@@ -28,7 +28,8 @@ public:
 
     // Caption of the ID button, code-page-932 bytes, exactly as last set.
     const std::string& IdCaption() const { return FIdCaption; }
-    void SetIdCaption(const std::string& caption);
+    // `origin`: the encoding of the file the caption's ID was read from.
+    void SetIdCaption(const std::string& caption, TextEncoding origin = TextEncoding::Cp932);
     // Shows a caption on the ID button; its "&" marks are drawn, not bound as keys.
     void ShowIdCaption(const QString& caption);
 
@@ -113,6 +114,9 @@ private:
     Company FCompany;
     ProfileFile FProfileRead;
     std::string FIdCaption;
+    // The encodings of the files the ID and the password were read from.
+    TextEncoding FIdOrigin = TextEncoding::Cp932;
+    TextEncoding FPasswordOrigin = TextEncoding::Cp932;
     TCopyMenus* FCopyMenus = nullptr;
     TSiteList FSites; // the combo box's list, with each name's own bytes
 };

@@ -40,19 +40,11 @@ std::string Cp932SearchText(const QString& text) {
     return bytes;
 }
 
-// The text to search: as above, and, when it differs, also the text as a Unicode
-// password file's names hold it (characters the code page lacks, or only approximates,
-// as escapes), after a line feed. A name occurs in the joined text exactly when it occurs
-// in one of the two.
-std::string SearchTextOf(const QString& text) {
-    std::string bytes = Cp932SearchText(text);
+// The text as a Unicode password file's names hold it (characters the code page lacks,
+// or only approximates, as escapes).
+std::string UnicodeSearchText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    const std::string asUnicode = Utf8ToText(std::string_view(utf8.constData(), utf8.size()));
-    if (asUnicode != bytes) {
-        bytes += '\n';
-        bytes += asUnicode;
-    }
-    return bytes;
+    return Utf8ToText(std::string_view(utf8.constData(), utf8.size()));
 }
 
 // What the ID button shows for a caption: only the caption's last "&" marks its key
@@ -101,25 +93,30 @@ QString ShownInBox(const QString& text) {
 
 } // namespace
 
-void TForm1::SetIdCaption(const std::string& caption) {
+void TForm1::SetIdCaption(const std::string& caption, TextEncoding origin) {
     FIdCaption = caption;
-    ShowIdCaption(DisplayedIdCaption(FromCp932(caption)));
+    FIdOrigin = origin;
+    ShowIdCaption(DisplayedIdCaption(FromText(caption, origin)));
 }
 
 void TForm1::lookupSite() {
     const QString comboText = ComboBox->currentText();
     // A name picked from the list, and not edited since, is searched with its own bytes.
-    const std::string text = FSites.SearchText(ComboBox, SearchTextOf(comboText));
+    const std::string typed = Cp932SearchText(comboText);
+    const std::string text = FSites.SearchText(ComboBox, typed);
+    const std::string unicodeText = text == typed ? UnicodeSearchText(comboText) : std::string();
 
     const auto file = std::make_unique<passFile>(FContact.Pfile, Application->Location().folder);
-    const std::string site = file->findSite(text);
+    const std::string site = file->findSite(text, unicodeText);
     if (!site.empty()) {
         const std::string siteId = file->readId(site);
         if (!siteId.empty())
-            SetIdCaption(siteId + "(&I)");
+            SetIdCaption(siteId + "(&I)", file->Encoding());
         std::string password = file->readPd(site);
-        if (!password.empty())
+        if (!password.empty()) {
             FSitePassword = std::move(password);
+            FPasswordOrigin = file->Encoding();
+        }
         FSiteOther = file->readOther(site);
         return;
     }
@@ -139,7 +136,7 @@ void TForm1::idClick() {
     const int pos = LastDelimiter("(", FIdCaption);
     if (pos == 0)
         return;
-    Edit1->setText(FromCp932(std::string_view(FIdCaption).substr(0, pos - 1)));
+    Edit1->setText(FromText(std::string_view(FIdCaption).substr(0, pos - 1), FIdOrigin));
     CopyFromEdit(Edit1);
     EmptyEdit1();
 }
@@ -147,7 +144,7 @@ void TForm1::idClick() {
 void TForm1::pdClick() {
     if (FSitePassword.empty())
         return;
-    Edit1->setText(FromCp932(FSitePassword));
+    Edit1->setText(FromText(FSitePassword, FPasswordOrigin));
     CopySecretFromEdit(Edit1);
     EmptyEdit1();
 }

@@ -92,8 +92,10 @@ private:
 // one string per name.
 class SiteModel : public QAbstractListModel {
 public:
-    SiteModel(std::string bytes, std::vector<std::size_t> starts, QObject* parent)
-        : QAbstractListModel(parent), bytes_(std::move(bytes)), starts_(std::move(starts)) {}
+    SiteModel(std::string bytes, std::vector<std::size_t> starts, TextEncoding origin,
+              QObject* parent)
+        : QAbstractListModel(parent), bytes_(std::move(bytes)), starts_(std::move(starts)),
+          origin_(origin) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : static_cast<int>(starts_.size());
@@ -102,7 +104,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return QVariant();
         if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
-        return FromCp932(Bytes(index.row()));
+        return FromText(Bytes(index.row()), origin_);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -129,8 +131,8 @@ public:
             const std::string_view name = Bytes(row);
             // A character that only a Unicode file holds is an escape longer than a pair
             // (UnicodeText.h); such a name takes the general decoder.
-            if (name.find('\x85') != std::string_view::npos) {
-                if (FromCp932(name) == wanted) found << index(row);
+            if (origin_ != TextEncoding::Cp932 && name.find('\x85') != std::string_view::npos) {
+                if (FromText(name, origin_) == wanted) found << index(row);
                 continue;
             }
             // Otherwise every byte or pair of bytes decodes to one unit.
@@ -154,11 +156,13 @@ public:
 private:
     std::string bytes_;               // every name followed by a line feed
     std::vector<std::size_t> starts_; // offset of each name in bytes_
+    TextEncoding origin_;
 };
 
 } // namespace
 
-void TSiteList::Fill(QComboBox* combo, const std::vector<std::string>& names) {
+void TSiteList::Fill(QComboBox* combo, const std::vector<std::string>& names,
+                     TextEncoding origin) {
     std::string bytes;
     std::vector<std::size_t> starts;
     std::size_t size = 0;
@@ -171,7 +175,7 @@ void TSiteList::Fill(QComboBox* combo, const std::vector<std::string>& names) {
         bytes += name;
         bytes += '\n';
     }
-    auto* model = new SiteModel(std::move(bytes), std::move(starts), combo);
+    auto* model = new SiteModel(std::move(bytes), std::move(starts), origin, combo);
     model_ = model;
     combo->setModel(model); // the combo deletes the model it had made itself
     // The list lays its items out in batches, so a long list opens at once.

@@ -9,14 +9,18 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 
+#include "UnicodeText.h"
+
 class QComboBox;
 
 namespace mizuka {
 
 class TSiteList {
 public:
-    // Replaces the combo box's items by `names`, in order; the combo's text is left empty.
-    void Fill(QComboBox* combo, const std::vector<std::string>& names);
+    // Replaces the combo box's items by `names`, text of a file read in `origin`, in
+    // order; the combo's text is left empty.
+    void Fill(QComboBox* combo, const std::vector<std::string>& names,
+              TextEncoding origin = TextEncoding::Cp932);
 
     // The text a lookup searches: the picked item's own bytes while the combo's text is
     // still exactly that item's text, else `typed` (the text as code-page-932 bytes).

@@ -22,6 +22,7 @@
 #include "GuiText.h"
 #include "Opener.h"
 #include "PassFile.h"
+#include "UnicodeText.h"
 #include "Windows.h"
 
 using namespace mizuka;
@@ -508,6 +509,51 @@ private slots:
         QCOMPARE(form1_->id->Caption(), QStringLiteral("taro(&I)"));
         lookup(QStringLiteral("https://cafe.example/"));
         QCOMPARE(boxes_.size(), 1);
+    }
+
+    // In a code-page file, bytes in rows 85 and 86 are code-page bytes even when they have
+    // the shape of a Unicode file's escape: listed, shown and copied as the code page
+    // decodes them, and never matched by the character such an escape would stand for.
+    void codePageBytesOfEscapeRowsStayBytes_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("id"); // also the password
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        std::string accent;
+        AppendEscape(accent, 0xE9);
+        const QByteArray rows85 = "\x85\x40\x86\x40\x86\x82"; // the shape of "A"
+        QTest::newRow("name: its bytes listed, the accent typed finds nothing")
+            << testsupport::Qb("caf" + accent) << QByteArray("c") << QStringLiteral("café")
+            << false;
+        QTest::newRow("name: picked from the list, found by its bytes")
+            << testsupport::Qb("caf" + accent) << QByteArray("c") << QString() << true;
+        QTest::newRow("ID and password: shown and copied as their bytes")
+            << QByteArray("s") << rows85 << QStringLiteral("s") << true;
+    }
+    void codePageBytesOfEscapeRowsStayBytes() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, id);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        start("[" + name + "]\r\nid=" + id + "\r\npd=" + id + "\r\n");
+        const QString listed = testsupport::Unicode(testsupport::Bytes(name));
+        QCOMPARE(form1_->ComboBox->itemText(0), listed);
+        if (typed.isNull())
+            form1_->ComboBox->setCurrentIndex(0);
+        else
+            form1_->ComboBox->setEditText(typed);
+        form1_->Button2->click();
+        if (!found) {
+            QCOMPARE(boxes_.size(), 1);
+            return;
+        }
+        QVERIFY(boxes_.isEmpty());
+        const QString shownId = testsupport::Unicode(testsupport::Bytes(id));
+        QCOMPARE(form1_->id->Caption(), shownId + QStringLiteral("(&I)"));
+        form1_->id->click();
+        QCOMPARE(clipboard(), shownId);
+        form1_->pd->click();
+        QCOMPARE(clipboard(), shownId);
     }
 
     // The hidden edit carries the ID or password only for the copy: afterwards neither its
