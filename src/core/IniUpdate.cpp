@@ -1,6 +1,7 @@
 // Applies queued writes to the file's text, keeping every line it does not change byte
 // for byte, and replaces the file atomically when anything changed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,19 @@ struct Splice {
 // last value of a key wins, and it stands where the first write of it would put it.
 struct KeyWrite {
     std::string_view key, value;
-    bool found = false;
+    // Set: the write applies only while the file holds this value (nothing: no key).
+    const std::optional<std::string>* held = nullptr;
+    std::vector<std::size_t> writes; // the queued writes merged here
+    bool found = false, skipped = false;
 };
 struct SectionWrites {
     std::string_view section;
     std::vector<KeyWrite> keys;
     bool found = false;
 };
+
+// A value in the form the file stores; may throw.
+using StoredForm = std::function<std::string(std::string_view)>;
 
 template <class T>
 T* FindName(std::vector<T>& items, std::string_view T::*name, std::string_view wanted) {
@@ -51,12 +58,16 @@ T* FindName(std::vector<T>& items, std::string_view T::*name, std::string_view w
     return nullptr;
 }
 
-void AddKeyLines(std::string& out, const SectionWrites& s) {
-    for (const KeyWrite& k : s.keys) {
+void AddKeyLines(std::string& out, SectionWrites& s, const StoredForm& stored) {
+    for (KeyWrite& k : s.keys) {
         if (k.found) continue;
+        if (k.held && k.held->has_value()) { // the key is gone meanwhile: it stays gone
+            k.skipped = true;
+            continue;
+        }
         out += k.key;
         out += '=';
-        out += EncodeValue(k.value);
+        out += EncodeValue(stored(k.value));
         out += CrLf;
     }
 }
@@ -66,7 +77,9 @@ void AddKeyLines(std::string& out, const SectionWrites& s) {
 // one key after another: a key is replaced in place in the first section of its name
 // (its first line of that key), a new key goes after the last key of that section, a new
 // section at the end; a last line without a line end gets CR LF before anything added.
-std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>& sections) {
+// A write that holds only while the file holds a value is skipped where it does not.
+std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>& sections,
+                               const StoredForm& stored) {
     std::vector<Splice> splices;
     const auto offset = [&](std::string_view part) {
         return static_cast<std::size_t>(part.data() - text.data());
@@ -96,14 +109,20 @@ std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>
             for (KeyWrite& k : s->keys) {
                 if (k.found || !SameTextAscii(l.name, k.key)) continue;
                 k.found = true;
-                if (DecodeValue(l.rawValue) != k.value)
+                const std::string_view now = DecodeValue(l.rawValue);
+                if (k.held && (!k.held->has_value() || now != **k.held)) {
+                    k.skipped = true; // another value was saved meanwhile: it stays
+                    break;
+                }
+                std::string value = stored(k.value);
+                if (now != value)
                     splices.push_back({offset(line) + l.valueStart, line.size() - l.valueStart,
-                                       EncodeValue(k.value)});
+                                       EncodeValue(value)});
                 break;
             }
         }
         std::string added = open ? CrLf : "";
-        AddKeyLines(added, *s);
+        AddKeyLines(added, *s, stored);
         if (added.size() > (open ? 2u : 0u)) {
             if (insertAt == text.size()) endsOpen = false;
             splices.push_back({insertAt, 0, std::move(added)});
@@ -111,13 +130,16 @@ std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>
         return --left != 0;
     });
     std::string appended;
-    for (const SectionWrites& s : sections) {
+    for (SectionWrites& s : sections) {
         if (s.found) continue;
+        std::string keys;
+        AddKeyLines(keys, s, stored);
+        if (keys.empty()) continue;
         appended += '[';
         appended += s.section;
         appended += ']';
         appended += CrLf;
-        AddKeyLines(appended, s);
+        appended += keys;
     }
     if (!appended.empty()) splices.push_back({text.size(), 0, (endsOpen ? CrLf : "") + appended});
     return splices;
@@ -179,40 +201,36 @@ void TIniUpdate::Commit(mode_t newFileMode) {
         tail = std::move(decoded.tail);
     }
 
-    // The writes that apply, each value in the form the file's encoding stores.
-    applied_.assign(writes_.size(), false);
-    std::vector<Write> writes;
-    writes.reserve(writes_.size());
+    // Escapes mean characters only in a Unicode file. Values for the other kind of file
+    // than the file is now: into a code-page file, escapes go under the code page's rule
+    // (or are refused); into a Unicode file, code-page bytes that would read as an escape
+    // are refused.
     const bool unicodeFile = encoding != TextEncoding::Cp932;
     const bool unicodeValues = valuesFor_.value_or(encoding) != TextEncoding::Cp932;
-    for (std::size_t i = 0; i < writes_.size(); ++i) {
-        const Write& w = writes_[i];
-        if (w.conditional) {
-            std::string_view now;
-            const bool present = FindValue(text, w.section, w.key, now);
-            if (w.held ? !present || now != *w.held : present) continue;
-        }
-        Write& kept = writes.emplace_back(w);
-        if (unicodeValues != unicodeFile && HoldsEscape(kept.value)) {
-            // Escapes mean characters only in a Unicode file; in a code-page file they are
-            // stored as the code page's rule stores the characters, or refused.
-            EncodeResult r = Utf8ToCp932(TextToUtf8(kept.value));
-            if (unicodeFile || !r.ok) throw CannotWriteError(fileName_);
-            kept.value = std::move(r.bytes);
-        }
-        applied_[i] = true;
-    }
+    const StoredForm stored = [&](std::string_view value) {
+        if (unicodeValues == unicodeFile || !HoldsEscape(value)) return std::string(value);
+        EncodeResult r = Utf8ToCp932(TextToUtf8(value));
+        if (unicodeFile || !r.ok) throw CannotWriteError(fileName_);
+        return std::move(r.bytes);
+    };
 
     std::vector<SectionWrites> sections;
-    for (const Write& w : writes) {
+    for (std::size_t i = 0; i < writes_.size(); ++i) {
+        const Write& w = writes_[i];
         SectionWrites* s = FindName(sections, &SectionWrites::section, w.section);
         if (!s) s = &sections.emplace_back(SectionWrites{w.section, {}});
-        if (KeyWrite* k = FindName(s->keys, &KeyWrite::key, w.key))
-            k->value = w.value;
-        else
-            s->keys.push_back({w.key, w.value});
+        KeyWrite* k = FindName(s->keys, &KeyWrite::key, w.key);
+        if (!k) k = &s->keys.emplace_back(KeyWrite{w.key, {}, nullptr, {}});
+        k->value = w.value;
+        k->held = w.conditional ? &w.held : nullptr;
+        k->writes.push_back(i);
     }
-    const std::vector<Splice> splices = PlanWrites(text, sections);
+    const std::vector<Splice> splices = PlanWrites(text, sections, stored);
+    applied_.assign(writes_.size(), false);
+    for (const SectionWrites& s : sections)
+        for (const KeyWrite& k : s.keys)
+            for (std::size_t i : k.writes)
+                applied_[i] = !k.skipped;
     if (splices.empty()) {
         writes_.clear();
         return;

@@ -178,10 +178,13 @@ void TestIniWriting::writesWhileTheFileHoldsAValue() {
     update.WriteStringIfHeld("s", "k", "new",
                              heldMissing ? std::nullopt : std::optional<std::string>(Bytes(held)));
     update.WriteString("s", "o", "1");
+    // A section gone meanwhile is not made again for a write that held only there.
+    update.WriteStringIfHeld("gone", "k", "new", std::string("old"));
     update.Commit();
     QCOMPARE(Qb(ReadFile(path)), after);
     QCOMPARE(update.Applied(0), after.contains("new"));
     QVERIFY(update.Applied(1));
+    QVERIFY(!update.Applied(2));
 }
 
 void TestIniWriting::roundTrip_data() {

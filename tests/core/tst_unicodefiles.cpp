@@ -344,12 +344,15 @@ void TestUnicodeFiles::valuesForAnotherEncoding() {
     if (exists) WriteFile(path, file);
     TIniUpdate update(path, valuesFor);
     update.WriteString("s", "k", Bytes(value));
+    // A write that does not apply (the file no longer holds its key) is never converted.
+    update.WriteStringIfHeld("s", "gone", Bytes(value), std::string("v"));
     if (stored.isEmpty()) {
         QCOMPARE(testsupport::ThrownMessage([&] { update.Commit(); }), path + CannotWrite);
         QCOMPARE(Qb(ReadFile(path)), exists ? Qb(file) : QByteArray());
         return;
     }
     update.Commit();
+    QVERIFY(!update.Applied(1));
     QCOMPARE(DetectEncoding(ReadFile(path), false), fileNow);
     QCOMPARE(Qb(TIniFile(path).ReadString("s", "k", "-")), stored);
 }
