@@ -144,18 +144,24 @@ void SaveProfile(const std::string& iniFileName,
     update.Commit();
 }
 
+namespace {
+// Where the profile lives decides its folder and a new file's mode.
+void CommitAt(const ProfileLocation& where, TIniUpdate& update) {
+    PrepareProfileFolder(where);
+    update.Commit(where.installed ? 0600 : 0666);
+}
+} // namespace
+
 void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values) {
-    PrepareProfileFolder(where);
     TIniUpdate update(where.file);
     Queue(update, values);
-    update.Commit(where.installed ? 0600 : 0666);
+    CommitAt(where, update);
 }
 
 void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values,
                  const std::array<bool, ProfileRowCount>& changed, ProfileFile& file) {
-    PrepareProfileFolder(where);
     TIniUpdate update(where.file, file.encoding);
     const auto& table = ProfileTable();
     for (int row = 0; row < ProfileRowCount; ++row) {
@@ -165,7 +171,7 @@ void SaveProfile(const ProfileLocation& where,
         else
             update.WriteStringIfHeld(r.section, r.key, values[row], file.held[row]);
     }
-    update.Commit(where.installed ? 0600 : 0666);
+    CommitAt(where, update);
     for (int row = 0; row < ProfileRowCount; ++row)
         if (update.Applied(static_cast<std::size_t>(row))) file.held[row] = values[row];
 }
