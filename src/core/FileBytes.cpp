@@ -16,16 +16,44 @@ struct Fd {
     }
 };
 
+// Opens a regular file for reading without waiting on a FIFO.
+ReadStatus OpenRegular(const std::string& path, Fd& f, struct stat& st) {
+    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO.
+    f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (f.fd < 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Unreadable;
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::Unreadable;
+    return ReadStatus::Ok;
+}
+
 } // namespace
+
+ReadStatus ReadFilePieces(const std::string& path, std::size_t pieceSize, long long maxBytes,
+                          const std::function<bool(std::string_view)>& f) {
+    Fd file{-1};
+    struct stat st {};
+    if (const ReadStatus s = OpenRegular(path, file, st); s != ReadStatus::Ok) return s;
+    if (st.st_size > maxBytes) return ReadStatus::TooLarge;
+    std::string piece(pieceSize, '\0');
+    long long total = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.fd, piece.data(), piece.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ReadStatus::Unreadable;
+        }
+        if (n == 0) return ReadStatus::Ok;
+        total += n;
+        if (total > maxBytes) return ReadStatus::TooLarge;
+        if (!f(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return ReadStatus::Ok;
+    }
+}
 
 ReadStatus ReadFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO.
-    Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (f.fd < 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Unreadable;
+    Fd f{-1};
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::Unreadable;
+    if (const ReadStatus s = OpenRegular(path, f, st); s != ReadStatus::Ok) return s;
 
     // One read of the whole file in the usual case; keep reading if it grew meanwhile.
     std::size_t used = 0;

@@ -187,6 +187,7 @@ void TIniUpdate::Commit(mode_t newFileMode) {
     case ReadStatus::Missing:
         break;
     case ReadStatus::Unreadable:
+    case ReadStatus::TooLarge:
         // Rewriting a file we cannot read would lose its other lines.
         throw CannotWriteError(fileName_);
     }

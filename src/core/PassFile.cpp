@@ -1,8 +1,11 @@
 #include "PassFile.h"
 
+#include <optional>
+
 #include <sys/stat.h>
 
 #include "CodePage.h"
+#include "AnsiStrings.h"
 #include "FileNames.h"
 #include "TextIndex.h"
 
@@ -37,8 +40,6 @@ int passFile::open(const std::string& path) {
     }
     struct stat st {};
     tooLarge_ = ::stat(resolved.c_str(), &st) == 0 && st.st_size > MaxPassFileBytes;
-    // The file is typed by hand: UTF-8 from a Linux editor is read as such.
-    iniFile = std::make_unique<TIniFile>(resolved, BareUtf8::Utf8);
     filePath_ = std::move(resolved);
     return 0;
 }
@@ -51,45 +52,73 @@ Exception PassFileTooLarge(const std::string& filePath) {
     return Exception::AboutFile(filePath, text);
 }
 
-bool passFile::readSites(std::vector<std::string>& sites) {
+bool passFile::readSites(TSiteNames& sites) {
     if (!isOpen) return false;
-    if (tooLarge_) {
-        sites.clear();
-        return true;
-    }
-    const TIniSnapshot snapshot = iniFile->Snapshot();
-    encoding_ = snapshot.Encoding();
-    snapshot.ReadSections(sites);
+    sites.clear();
+    // The file is typed by hand: UTF-8 from a Linux editor is read as such.
+    if (!tooLarge_) ScanSectionNames(filePath_, MaxPassFileBytes, sites, encoding_);
+    return true;
+}
+
+bool passFile::readSites(std::vector<std::string>& sites) {
+    TSiteNames names;
+    if (!readSites(names)) return false;
+    sites.clear();
+    sites.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        sites.emplace_back(names[i]);
     return true;
 }
 
 std::string passFile::findSite(std::string_view text, std::string_view unicodeText) {
+    found_ = TFoundSection();
     if (!isOpen || tooLarge_) return {};
     // The first listed name that occurs in the text, read afresh each call. The text is
-    // indexed once, so each name costs about its own length, not the text's.
-    const TIniSnapshot snapshot = iniFile->Snapshot();
-    encoding_ = snapshot.Encoding();
-    std::string joined(text);
-    // Escapes mean characters only in a Unicode file's names. Joined after a line feed,
-    // which no name holds, a name occurs exactly when it occurs in one of the two.
-    if (encoding_ != TextEncoding::Cp932 && !unicodeText.empty() && unicodeText != text) {
-        joined += '\n';
-        joined += unicodeText;
+    // indexed once, so each name costs about its own length, not the text's. Escapes mean
+    // characters only in a Unicode file's names: there the text is joined after a line
+    // feed, which no name holds, by its escaped form, and a name occurs exactly when it
+    // occurs in one of the two. The encoding is known before the first name is tried.
+    const TTextIndex plain(text);
+    std::string joined;
+    std::optional<TTextIndex> withEscapes;
+    auto occurs = [&](std::string_view name, TextEncoding e) {
+        if (e == TextEncoding::Cp932 || unicodeText.empty() || unicodeText == text)
+            return plain.Occurs(name);
+        if (!withEscapes) {
+            joined.assign(text);
+            joined += '\n';
+            joined += unicodeText;
+            withEscapes.emplace(joined);
+        }
+        return withEscapes->Occurs(name);
+    };
+    ScanFirstSection(filePath_, MaxPassFileBytes, occurs, found_, encoding_);
+    return found_.name;
+}
+
+const TFoundSection& passFile::look(std::string_view section) {
+    // The first section of that name is the one findSite found when the names are equal.
+    if (!(found_.found && SameTextAscii(found_.name, section))) {
+        found_ = TFoundSection();
+        if (isOpen && !tooLarge_)
+            ScanFirstSection(
+                filePath_, MaxPassFileBytes,
+                [section](std::string_view name, TextEncoding) { return SameTextAscii(name, section); },
+                found_, encoding_);
     }
-    const TTextIndex index(joined);
-    return snapshot.FirstSection([&index](std::string_view name) { return index.Occurs(name); });
+    return found_;
 }
 
 std::string passFile::readId(std::string_view section) {
-    return isOpen && !tooLarge_ ? iniFile->ReadString(section, "id", "") : std::string();
+    return look(section).id;
 }
 
 std::string passFile::readPd(std::string_view section) {
-    return isOpen && !tooLarge_ ? iniFile->ReadString(section, "pd", "") : std::string();
+    return look(section).pd;
 }
 
 std::string passFile::readOther(std::string_view section) {
-    return isOpen && !tooLarge_ ? iniFile->ReadString(section, "other", "") : std::string();
+    return look(section).other;
 }
 
 } // namespace mizuka

@@ -1,6 +1,9 @@
 #pragma once
 // Reader of the user's password file: one section per site, keys "id", "pd", "other".
-// Made for one operation and destroyed before it returns.
+// Made for one operation and destroyed before it returns. The file is read in pieces and
+// never kept whole: the site list keeps only the names; findSite reads the file afresh,
+// up to the section it finds, and keeps that section's values, from which the key reads
+// of that section answer, so that one lookup reads the file once.
 
 #include <memory>
 #include <string>
@@ -8,7 +11,8 @@
 #include <vector>
 
 #include "Exception.h"
-#include "IniFile.h"
+#include "SectionScan.h"
+#include "SiteNames.h"
 
 namespace mizuka {
 
@@ -35,24 +39,28 @@ public:
     TextEncoding Encoding() const noexcept { return encoding_; }
 
     // Fills `sites` with the section names in file order; false when the file is not open.
+    bool readSites(TSiteNames& sites);
     bool readSites(std::vector<std::string>& sites);
     // The first section name, in file order, that occurs in `text`, or in a Unicode file
     // also in `unicodeText` (the same text with escapes, as such a file's names hold it);
     // empty when none.
     std::string findSite(std::string_view text, std::string_view unicodeText = {});
+    // The values of a section: of the one findSite found last without reading again, of
+    // any other from the file as it is now.
     std::string readId(std::string_view section);
     std::string readPd(std::string_view section);
     std::string readOther(std::string_view section);
 
 private:
     int open(const std::string& path);
+    const TFoundSection& look(std::string_view section);
 
-    std::unique_ptr<TIniFile> iniFile;
     bool isOpen = false;
     bool tooLarge_ = false;
     TextEncoding encoding_ = TextEncoding::Cp932;
     std::string baseDir_;
     std::string filePath_;
+    TFoundSection found_; // what the last pass found
 };
 
 // No hand-kept password file comes near this size; a larger one (a wrong path naming a

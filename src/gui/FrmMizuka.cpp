@@ -144,9 +144,9 @@ TForm1::TForm1(TApplication*) {
 
     {
         passFile sites(FContact.Pfile, where.folder);
-        std::vector<std::string> names;
+        TSiteNames names;
         sites.readSites(names);
-        FSites.Fill(ComboBox, names, sites.Encoding());
+        FSites.Fill(ComboBox, std::move(names), sites.Encoding());
         // Said once, when the bar is up; the settings window, where the path can be
         // corrected, works as always.
         if (sites.TooLarge())

@@ -92,13 +92,11 @@ private:
 // one string per name.
 class SiteModel : public QAbstractListModel {
 public:
-    SiteModel(std::string bytes, std::vector<std::size_t> starts, TextEncoding origin,
-              QObject* parent)
-        : QAbstractListModel(parent), bytes_(std::move(bytes)), starts_(std::move(starts)),
-          origin_(origin) {}
+    SiteModel(TSiteNames names, TextEncoding origin, QObject* parent)
+        : QAbstractListModel(parent), names_(std::move(names)), origin_(origin) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+        return parent.isValid() ? 0 : static_cast<int>(names_.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -145,37 +143,17 @@ public:
         return found;
     }
 
-    std::string_view Bytes(int row) const {
-        const std::size_t from = starts_[static_cast<std::size_t>(row)];
-        const std::size_t end = static_cast<std::size_t>(row) + 1 < starts_.size()
-                                    ? starts_[static_cast<std::size_t>(row) + 1] - 1
-                                    : bytes_.size() - 1;
-        return std::string_view(bytes_).substr(from, end - from);
-    }
+    std::string_view Bytes(int row) const { return names_[static_cast<std::size_t>(row)]; }
 
 private:
-    std::string bytes_;               // every name followed by a line feed
-    std::vector<std::size_t> starts_; // offset of each name in bytes_
+    TSiteNames names_;
     TextEncoding origin_;
 };
 
 } // namespace
 
-void TSiteList::Fill(QComboBox* combo, const std::vector<std::string>& names,
-                     TextEncoding origin) {
-    std::string bytes;
-    std::vector<std::size_t> starts;
-    std::size_t size = 0;
-    for (const std::string& name : names)
-        size += name.size() + 1;
-    bytes.reserve(size);
-    starts.reserve(names.size());
-    for (const std::string& name : names) {
-        starts.push_back(bytes.size());
-        bytes += name;
-        bytes += '\n';
-    }
-    auto* model = new SiteModel(std::move(bytes), std::move(starts), origin, combo);
+void TSiteList::Fill(QComboBox* combo, TSiteNames names, TextEncoding origin) {
+    auto* model = new SiteModel(std::move(names), origin, combo);
     model_ = model;
     combo->setModel(model); // the combo deletes the model it had made itself
     // The list lays its items out in batches, so a long list opens at once.

@@ -4,11 +4,11 @@
 // when it does not survive a trip through Unicode.
 
 #include <string>
-#include <vector>
 
 #include <QAbstractItemModel>
 #include <QPointer>
 
+#include "SiteNames.h"
 #include "UnicodeText.h"
 
 class QComboBox;
@@ -19,8 +19,7 @@ class TSiteList {
 public:
     // Replaces the combo box's items by `names`, text of a file read in `origin`, in
     // order; the combo's text is left empty.
-    void Fill(QComboBox* combo, const std::vector<std::string>& names,
-              TextEncoding origin = TextEncoding::Cp932);
+    void Fill(QComboBox* combo, TSiteNames names, TextEncoding origin = TextEncoding::Cp932);
 
     // The text a lookup searches: the picked item's own bytes while the combo's text is
     // still exactly that item's text, else `typed` (the text as code-page-932 bytes).

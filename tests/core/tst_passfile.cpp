@@ -3,8 +3,11 @@
 #include <QtTest>
 
 #include "CoreSupport.h"
+#include "AnsiStrings.h"
 #include "FileNames.h"
+#include "IniFile.h"
 #include "PassFile.h"
+#include "TextIndex.h"
 
 using namespace mizuka;
 using testsupport::Bytes;
@@ -25,6 +28,9 @@ private slots:
     void manySections();
     void manyMatchingDuplicates();
     void readsAfresh();
+    void streamedAsReadWhole_data();
+    void streamedAsReadWhole();
+    void oneReadPerLookup();
     void japaneseFileNames();
 };
 
@@ -219,6 +225,96 @@ void TestPassFile::readsAfresh() {
     WriteFile(path, "[a]\n[b]\nid=new\n");
     QCOMPARE(pf.findSite("b"), std::string("b"));
     QCOMPARE(pf.readId("b"), std::string("new"));
+}
+
+// The file is read in pieces of 1 MiB. Files that put a section line, a line break, the
+// found section's keys or a line longer than a piece across the cuts, and Unicode files of
+// more than a piece, give what the whole file read at once gives.
+void TestPassFile::streamedAsReadWhole_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+    const int piece = 1 << 20;
+    // `head`, comment lines up to `at` bytes, then `tail`. The head of a code-page file
+    // shows at once that it is not UTF-8 (83 41 is ア), so that it is read piece by piece.
+    auto padTo = [](int at, const QByteArray& tail, const QByteArray& head = ";\x83\x41\r\n") {
+        QByteArray bytes = head;
+        while (bytes.size() + 64 < at)
+            bytes += ";" + QByteArray(61, 'x') + "\r\n";
+        bytes += ";" + QByteArray(at - bytes.size() - 3, 'y') + "\r\n";
+        return bytes + tail;
+    };
+    const QByteArray site = "[\x95\x5C\x83\x41]\r\nid=i\r\npd=p\r\nother=o\r\n";
+    QTest::newRow("section line across the cut")
+        << padTo(piece - 3, "[early]\r\n" + site) << QByteArray("x\x95\x5C\x83\x41");
+    QTest::newRow("CR and LF on both sides of the cut")
+        << padTo(piece - 1, site) << QByteArray("\x95\x5C\x83\x41");
+    QTest::newRow("keys after the cut")
+        << padTo(piece - 40, "[s]id=rest\r\n;" + QByteArray(60, 'z') + "\r\nid=late\r\nid=later\r\n[t]\r\nid=t\r\n")
+        << QByteArray("s");
+    QTest::newRow("a line longer than a piece")
+        << ";\x83\x41\r\n[a]\r\nid=" + QByteArray(piece * 2 + 5, 'v') + "\r\n" + site << QByteArray("\x95\x5C\x83\x41" "a");
+    QTest::newRow("duplicate after the cut")
+        << "[Mail]\r\n" + padTo(piece + 10, "[mail]\r\nid=2\r\n[box]\r\n") << QByteArray("mailbox");
+    QTest::newRow("no line break at the end") << padTo(piece + 7, "[end]") << QByteArray("end");
+    // ジョルダン in UTF-8, after more than a piece of UTF-8 comments.
+    const QByteArray jp = "[\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xAB\xE3\x83\x80\xE3\x83\xB3]\r\nid=j\r\n";
+    QTest::newRow("bare UTF-8 past a piece")
+        << padTo(piece * 2, jp, "[caf\xC3\xA9]\r\n")
+        << QByteArray("\x83\x57\x83\x87\x83\x8B\x83\x5F\x83\x93");
+    QTest::newRow("UTF-8 until past a piece, then code page 932")
+        << padTo(piece + 100, site, "[\xC3\xA9]\r\n") << QByteArray("\x95\x5C\x83\x41");
+    QByteArray utf16 = "\xFF\xFE";
+    for (char c : padTo(piece, "[wide]\r\nid=w\r\n", "[\xE9]\r\n"))
+        utf16 += QByteArray(1, c) + '\0';
+    QTest::newRow("UTF-16 with its mark") << utf16 << QByteArray("wide");
+}
+
+void TestPassFile::streamedAsReadWhole() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
+    WriteFile(path, Bytes(file));
+    const TIniSnapshot whole = TIniSnapshot::Load(path, BareUtf8::Utf8);
+    std::vector<std::string> expected;
+    whole.ReadSections(expected);
+    const std::string searched = Bytes(text);
+    const TTextIndex index(searched);
+    const std::string expectedSite =
+        whole.FirstSection([&](std::string_view name) { return index.Occurs(name); });
+    QVERIFY(!expectedSite.empty());
+
+    passFile pf(path, "/nowhere/");
+    std::vector<std::string> sites;
+    QVERIFY(pf.readSites(sites));
+    QCOMPARE(sites, expected);
+    QCOMPARE(pf.findSite(Bytes(text)), expectedSite);
+    for (const char* key : {"id", "pd", "other"}) {
+        const std::string want = whole.ReadString(expectedSite, key, "");
+        QCOMPARE(key == std::string("id")    ? pf.readId(expectedSite)
+                 : key == std::string("pd") ? pf.readPd(expectedSite)
+                                            : pf.readOther(expectedSite),
+                 want);
+    }
+    // Another section's keys are read on their own.
+    if (sites.size() > 1 && !SameTextAscii(sites.front(), expectedSite))
+        QCOMPARE(passFile(path, "/nowhere/").readId(sites.front()),
+                 whole.ReadString(sites.front(), "id", ""));
+}
+
+// A lookup's key reads answer from what findSite read: a change of the file between them
+// is not mixed into the answer; the next findSite sees it.
+void TestPassFile::oneReadPerLookup() {
+    QTemporaryDir dir;
+    const std::string path = testsupport::DirPath(dir) + "pw.dat";
+    WriteFile(path, "[a]\r\nid=old\r\npd=p1\r\n");
+    passFile pf(path, "/nowhere/");
+    QCOMPARE(pf.findSite("a"), std::string("a"));
+    WriteFile(path, "[a]\r\nid=new\r\npd=p2\r\n");
+    QCOMPARE(pf.readId("a"), std::string("old"));
+    QCOMPARE(pf.readPd("A"), std::string("p1"));
+    QCOMPARE(pf.findSite("a"), std::string("a"));
+    QCOMPARE(pf.readId("a"), std::string("new"));
 }
 
 QTEST_GUILESS_MAIN(TestPassFile)

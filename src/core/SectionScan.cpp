@@ -1,0 +1,223 @@
+#include "SectionScan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "AnsiStrings.h"
+#include "IniSyntax.h"
+#include "UnicodeText.h"
+
+namespace mizuka {
+
+namespace {
+
+using namespace ini;
+
+constexpr std::size_t PieceSize = std::size_t(1) << 20;
+
+// The names listed so far, with a table of them by folded hash that tells a later name
+// equal to one of them; the table is grown as the list grows, a fifth of it kept free.
+class NameSet {
+public:
+    explicit NameSet(TSiteNames& names) : names_(names) {}
+
+    // Lists `name` unless an equal one (ignoring ASCII case) is listed; true when listed.
+    bool Add(std::string_view name) {
+        if ((names_.size() + 1) * 5 > slots_.size() * 4) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t s = FoldedHash(name) & mask;
+        for (; slots_[s] != Empty; s = (s + 1) & mask)
+            if (SameTextAscii(names_[slots_[s]], name)) return false;
+        slots_[s] = static_cast<std::uint32_t>(names_.size());
+        names_.push_back(name);
+        return true;
+    }
+
+private:
+    static constexpr std::uint32_t Empty = 0xFFFFFFFF;
+
+    void Grow() {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Empty);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            std::size_t s = FoldedHash(names_[i]) & mask;
+            while (slots_[s] != Empty)
+                s = (s + 1) & mask;
+            slots_[s] = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    TSiteNames& names_;
+    std::vector<std::uint32_t> slots_;
+};
+
+// Hands the file's text to `chunk` as the reader decodes it (DetectEncoding), in chunks of
+// whole lines: a code-page-932 file piece by piece, as soon as its bytes show that it is
+// not UTF-8 (a file that is not valid UTF-8 is never read as UTF-8); a file with a
+// byte-order mark, or one that may still be bare UTF-8, whole at its end. `chunk` returns
+// false when it needs no more. Encoding() is what the text handed over was read in.
+class TextFeed {
+public:
+    explicit TextFeed(std::function<bool(std::string_view)> chunk) : chunk_(std::move(chunk)) {}
+
+    TextEncoding Encoding() const noexcept { return encoding_; }
+
+    bool Piece(std::string_view piece) {
+        if (mode_ == Mode::Unknown)
+            mode_ = DetectEncoding(piece.substr(0, 3), false) != TextEncoding::Cp932 ? Mode::Whole
+                                                                                      : Mode::MaybeUtf8;
+        if (mode_ == Mode::Cp932) return Lines(piece);
+        held_.append(piece);
+        if (mode_ == Mode::MaybeUtf8 && !StillUtf8(piece)) {
+            mode_ = Mode::Cp932;
+            const std::string held = std::exchange(held_, std::string());
+            return Lines(held);
+        }
+        return true;
+    }
+
+    void End() {
+        if (mode_ == Mode::Cp932) {
+            if (!carry_.empty()) chunk_(carry_);
+            return;
+        }
+        if (held_.empty()) return;
+        encoding_ = DetectEncoding(held_, true);
+        if (encoding_ == TextEncoding::Cp932)
+            chunk_(held_);
+        else
+            chunk_(DecodeText(held_, encoding_).text);
+    }
+
+private:
+    enum class Mode { Unknown, Whole, MaybeUtf8, Cp932 };
+
+    // Gives the whole lines of carry_ + bytes and keeps the last, unfinished one.
+    bool Lines(std::string_view bytes) {
+        const std::size_t last = bytes.find_last_of("\r\n");
+        if (last == std::string_view::npos) {
+            carry_.append(bytes);
+            return true;
+        }
+        bool more;
+        if (carry_.empty()) {
+            more = chunk_(bytes.substr(0, last + 1));
+        } else {
+            carry_.append(bytes.substr(0, last + 1));
+            more = chunk_(carry_);
+        }
+        carry_.assign(bytes.substr(last + 1));
+        return more;
+    }
+
+    // Whether the bytes so far can be UTF-8: only the form of each sequence is checked (a
+    // lead byte and its continuation bytes), which every valid text has.
+    bool StillUtf8(std::string_view piece) {
+        for (unsigned char c : piece) {
+            if (need_ > 0) {
+                if ((c & 0xC0) != 0x80) return false;
+                --need_;
+            } else if (c >= 0x80) {
+                if (c >= 0xC0 && c < 0xE0)
+                    need_ = 1;
+                else if (c >= 0xE0 && c < 0xF0)
+                    need_ = 2;
+                else if (c >= 0xF0 && c < 0xF8)
+                    need_ = 3;
+                else
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::function<bool(std::string_view)> chunk_;
+    Mode mode_ = Mode::Unknown;
+    TextEncoding encoding_ = TextEncoding::Cp932;
+    std::string held_;  // the file so far, while it may be read whole
+    std::string carry_; // an unfinished last line
+    int need_ = 0;      // continuation bytes still due
+};
+
+// `chunk` is given each chunk with the encoding it was read in.
+ReadStatus Feed(const std::string& path, long long maxBytes,
+                const std::function<bool(std::string_view, TextEncoding)>& chunk,
+                TextEncoding& encoding) {
+    const TextFeed* self = nullptr;
+    TextFeed feed([&](std::string_view text) { return chunk(text, self->Encoding()); });
+    self = &feed;
+    bool more = true;
+    const ReadStatus status = ReadFilePieces(path, PieceSize, maxBytes, [&](std::string_view p) {
+        return more = feed.Piece(p);
+    });
+    if (status == ReadStatus::Ok && more) feed.End();
+    encoding = status == ReadStatus::Ok ? feed.Encoding() : TextEncoding::Cp932;
+    return status;
+}
+
+} // namespace
+
+ReadStatus ScanSectionNames(const std::string& path, long long maxBytes, TSiteNames& names,
+                            TextEncoding& encoding) {
+    names.clear();
+    NameSet listed(names);
+    const ReadStatus status = Feed(path, maxBytes, [&](std::string_view text, TextEncoding) {
+        ForEachSection(text, [&](std::string_view name, std::size_t) {
+            listed.Add(name);
+            return true;
+        });
+        return true;
+    }, encoding);
+    if (status != ReadStatus::Ok) names.clear();
+    names.shrink_to_fit();
+    return status;
+}
+
+ReadStatus ScanFirstSection(const std::string& path, long long maxBytes,
+                            const std::function<bool(std::string_view, TextEncoding)>& accept,
+                            TFoundSection& found, TextEncoding& encoding) {
+    found = TFoundSection();
+    TSiteNames names;
+    NameSet listed(names);
+    bool haveId = false, havePd = false, haveOther = false;
+    const ReadStatus status = Feed(path, maxBytes, [&](std::string_view text, TextEncoding e) {
+        bool skipLine = false;
+        if (!found.found) {
+            ForEachSection(text, [&](std::string_view name, std::size_t after) {
+                if (!listed.Add(name) || !accept(name, e)) return true;
+                found.found = true;
+                found.name.assign(name);
+                text.remove_prefix(after);
+                return false;
+            });
+            if (!found.found) return true;
+            skipLine = true; // the rest of the section's own line
+        }
+        // The section's keys, up to the next section line; the first of each key counts.
+        LineReader reader(text);
+        std::string_view line, term;
+        if (skipLine) reader.Next(line, term);
+        while (reader.Next(line, term)) {
+            const Line l = Classify(line);
+            if (l.kind == LineKind::Section) return false;
+            if (l.kind != LineKind::Key) continue;
+            const auto take = [&](const char* key, bool& have, std::string& value) {
+                if (!have && SameTextAscii(l.name, key)) {
+                    value.assign(DecodeValue(l.rawValue));
+                    have = true;
+                }
+            };
+            take("id", haveId, found.id);
+            take("pd", havePd, found.pd);
+            take("other", haveOther, found.other);
+            if (haveId && havePd && haveOther) return false;
+        }
+        return true;
+    }, encoding);
+    if (status != ReadStatus::Ok) found = TFoundSection();
+    return status;
+}
+
+} // namespace mizuka

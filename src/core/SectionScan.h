@@ -1,0 +1,33 @@
+#pragma once
+// One pass over the password file, read in pieces so that only a piece and what the pass
+// keeps are in memory: the list of section names, or the first listed name that a test
+// accepts together with its keys. A pass that has what it wants reads no further.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "FileBytes.h"
+#include "SiteNames.h"
+#include "UnicodeText.h"
+
+namespace mizuka {
+
+// The first section that a find pass accepts, and its values ("id", "pd", "other").
+struct TFoundSection {
+    bool found = false;
+    std::string name, id, pd, other;
+};
+
+// Every section name in file order, only the first of names equal ignoring ASCII case;
+// `encoding`: what the file was read in.
+ReadStatus ScanSectionNames(const std::string& path, long long maxBytes, TSiteNames& names,
+                            TextEncoding& encoding);
+
+// The first name of that list for which `accept` (given the name and the encoding the
+// file is read in) is true, with its section's values.
+ReadStatus ScanFirstSection(const std::string& path, long long maxBytes,
+                            const std::function<bool(std::string_view, TextEncoding)>& accept,
+                            TFoundSection& found, TextEncoding& encoding);
+
+} // namespace mizuka

@@ -1,0 +1,42 @@
+#pragma once
+// Section names packed into one buffer: each name's bytes followed by a line feed, which no
+// name holds, and found through its offset; no string per name.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mizuka {
+
+class TSiteNames {
+public:
+    std::size_t size() const noexcept { return starts_.size(); }
+    bool empty() const noexcept { return starts_.empty(); }
+    std::string_view operator[](std::size_t i) const noexcept {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : bytes_.size() - 1;
+        return std::string_view(bytes_).substr(starts_[i], end - starts_[i]);
+    }
+
+    void push_back(std::string_view name) {
+        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        bytes_.append(name);
+        bytes_ += '\n';
+    }
+    void clear() noexcept {
+        bytes_.clear();
+        starts_.clear();
+    }
+    // Gives back the room that growing left over.
+    void shrink_to_fit() {
+        bytes_.shrink_to_fit();
+        starts_.shrink_to_fit();
+    }
+
+private:
+    std::string bytes_;                 // every name followed by a line feed
+    std::vector<std::uint32_t> starts_; // offset of each name in bytes_
+};
+
+} // namespace mizuka
