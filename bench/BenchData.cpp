@@ -12,9 +12,26 @@ namespace mizuka::bench {
 namespace {
 
 // One character of a site name: ASCII host-name letters, half-width katakana, or a
-// double-byte character whose second byte may be '[', '\\', ']', '@' or a letter.
+// double-byte character of code page 932 whose second byte may be '[', '\\', ']', '@' or
+// a letter. Every pair is a character the code page defines, as in a real file, so that
+// the names decode without a fallback face.
 void AppendChar(std::mt19937& rng, std::string& s, std::size_t room, bool doubleByte = false) {
     static constexpr char ascii[] = "abcdefghijklmnopqrstuvwxyz0123456789.-_";
+    // Lead bytes of hiragana, katakana and the first kanji rows, with the second-byte
+    // ranges each of them defines.
+    struct Row {
+        unsigned char lead;
+        unsigned char ranges[4][2];
+    };
+    static constexpr Row rows[] = {
+        {0x82, {{0x4F, 0x58}, {0x60, 0x79}, {0x81, 0x9A}, {0x9F, 0xF1}}}, // digits, letters, ひらがな
+        {0x83, {{0x40, 0x7E}, {0x80, 0x96}, {0x9F, 0xB6}, {0xBF, 0xD6}}}, // カタカナ, Greek
+        {0x88, {{0x9F, 0xFC}, {0x9F, 0xFC}, {0x9F, 0xFC}, {0x9F, 0xFC}}}, // 亜…
+        {0x8A, {{0x40, 0x7E}, {0x80, 0xFC}, {0x40, 0x7E}, {0x80, 0xFC}}},
+        {0x90, {{0x40, 0x7E}, {0x80, 0xFC}, {0x40, 0x7E}, {0x80, 0xFC}}},
+        {0x93, {{0x40, 0x7E}, {0x80, 0xFC}, {0x40, 0x7E}, {0x80, 0xFC}}},
+        {0x96, {{0x40, 0x7E}, {0x80, 0xFC}, {0x40, 0x7E}, {0x80, 0xFC}}},
+    };
     std::uniform_int_distribution<int> kind(doubleByte ? 6 : 0, 9);
     const int k = room >= 2 ? kind(rng) : 0;
     if (k < 5) {
@@ -22,13 +39,10 @@ void AppendChar(std::mt19937& rng, std::string& s, std::size_t room, bool double
     } else if (k == 5) {
         s += static_cast<char>(std::uniform_int_distribution<int>(0xA6, 0xDD)(rng));
     } else {
-        // Lead bytes of hiragana, katakana and the first kanji rows.
-        static constexpr unsigned char leads[] = {0x82, 0x83, 0x88, 0x8A, 0x90, 0x93, 0x96};
-        const unsigned char lead = leads[std::uniform_int_distribution<int>(0, 6)(rng)];
-        int trail = std::uniform_int_distribution<int>(0x40, 0xFB)(rng);
-        if (trail == 0x7F) trail = 0x80;
-        s += static_cast<char>(lead);
-        s += static_cast<char>(trail);
+        const Row& row = rows[std::uniform_int_distribution<int>(0, 6)(rng)];
+        const auto& range = row.ranges[std::uniform_int_distribution<int>(0, 3)(rng)];
+        s += static_cast<char>(row.lead);
+        s += static_cast<char>(std::uniform_int_distribution<int>(range[0], range[1])(rng));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "Floor.h"
 #include "IniFile.h"
 #include "PassFile.h"
+#include "SiteNames.h"
 #include "Profile.h"
 #include "ProfileLocation.h"
 
@@ -187,25 +188,26 @@ void BM_ReadSections(benchmark::State& state, const std::string& name, std::size
     const PasswordFile& f = Passwords(sections);
     const std::string needle = "[" + f.last + "]";
     {
-        std::vector<std::string> list;
-        TIniFile(f.path).ReadSections(list);
-        if (list.size() != sections || list.back() != f.last) {
-            state.SkipWithError("ReadSections lists the wrong names");
+        TSiteNames list;
+        passFile(f.path, "/").readSites(list);
+        if (list.size() != sections || list[list.size() - 1] != f.last) {
+            state.SkipWithError("readSites lists the wrong names");
             return;
         }
     }
     Paired(
         state, name, ReadAll(f.path).size(),
         [&] {
-            std::vector<std::string> list;
-            TIniFile ini(f.path);
-            ini.ReadSections(list);
-            benchmark::DoNotOptimize(list.data());
+            // As the site list is filled at start-up.
+            TSiteNames list;
+            passFile(f.path, "/").readSites(list);
+            benchmark::DoNotOptimize(list.size());
         },
         [&] { benchmark::DoNotOptimize(FloorScan(f.path, needle)); });
 }
 
-void BM_FindSite(benchmark::State& state, const std::string& name, std::size_t sections) {
+// A whole Get!: the site found, then its ID, password and other value read.
+void BM_Lookup(benchmark::State& state, const std::string& name, std::size_t sections) {
     const PasswordFile& f = Passwords(sections);
     if (passFile(f.path, "/").findSite(f.text) != f.last) {
         state.SkipWithError("findSite does not find the last site");
@@ -216,8 +218,13 @@ void BM_FindSite(benchmark::State& state, const std::string& name, std::size_t s
         [&] {
             // As a lookup does it: a passFile made and destroyed for the one operation.
             passFile pf(f.path, "/");
-            auto site = pf.findSite(f.text);
-            benchmark::DoNotOptimize(site);
+            const std::string site = pf.findSite(f.text);
+            auto id = pf.readId(site);
+            auto pd = pf.readPd(site);
+            auto other = pf.readOther(site);
+            benchmark::DoNotOptimize(id);
+            benchmark::DoNotOptimize(pd);
+            benchmark::DoNotOptimize(other);
         },
         [&] { benchmark::DoNotOptimize(FloorScan(f.path, f.last)); });
 }
@@ -285,7 +292,7 @@ void Register() {
     for (std::size_t n : kSizes)
         add("passfile/ReadSections/" + std::to_string(n), BM_ReadSections, n);
     for (std::size_t n : kSizes)
-        add("passfile/findSite/" + std::to_string(n), BM_FindSite, n);
+        add("passfile/lookup/" + std::to_string(n), BM_Lookup, n);
     for (std::size_t i = 0; i < LongTexts().size(); ++i)
         add(LongName(i), BM_FindSiteLong, i);
 }
@@ -333,11 +340,11 @@ void PrintSummary() {
     for (std::size_t n : kSizes)
         Row("passfile/ReadSections/" + std::to_string(n), 0);
     for (std::size_t n : kSizes)
-        Row("passfile/findSite/" + std::to_string(n), n == 100000 ? 3.0 : 0);
+        Row("passfile/lookup/" + std::to_string(n), n == 100000 ? 3.0 : 0);
     for (std::size_t i = 0; i < LongTexts().size(); ++i)
         Within(LongName(i), 100);
-    Linearity("findSite", 100, 100000, 1.5);
-    Linearity("findSite", 10000, 100000, 1.5);
+    Linearity("lookup", 100, 100000, 1.5);
+    Linearity("lookup", 10000, 100000, 1.5);
     std::fflush(stdout);
 }
 

@@ -1,7 +1,11 @@
-// The site box at scale, in the real main bar on the display: with a password file of
-// 100 000 sites, the first opening of the drop-down list (until the list has painted),
-// a paste of 32 767 characters into the box (until the box has painted) and the lookup
-// of that text. Each round starts a fresh main bar, so every opening is a first one.
+// The main bar at scale, on the display: with a password file of 100 000 sites, every
+// interaction a user starts first after the bar appears: the first opening of the
+// drop-down list (until it has painted), Get! on an address that holds the last site's
+// name, Get! on a pasted text of 32 767 characters with the name at its end and without
+// any (until the real "確認" box has painted), the copy menu of a copy button and 入力...
+// (until painted). Also a paste of that text (bounded by the toolkit's own layout of so
+// long a line, measured beside it in a bare line edit) and the memory that many lookups
+// leave behind. Each round starts a fresh main bar, so every opening is a first one.
 // Prints one line per measure with the median and its bound.
 //
 //   mizuka_gui_bench [ROUNDS]
@@ -15,18 +19,25 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include "Application.h"
 #include "BenchData.h"
 #include "FrmMizuka.h"
+#include "FrmSet.h"
 #include "GuiText.h"
 
 using namespace mizuka;
@@ -67,7 +78,39 @@ double Median(std::vector<double> v) {
 
 void Print(const char* what, const std::vector<double>& ms, double bound) {
     const double m = Median(ms);
-    std::printf("%-44s %9.1f ms  < %.0f ms  %s\n", what, m, bound, m < bound ? "met" : "MISSED");
+    std::printf("%-48s %9.1f ms  < %.0f ms  %s\n", what, m, bound, m < bound ? "met" : "MISSED");
+}
+
+long ResidentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Clicks `button` and returns the time until the modal box it opens has painted; the box
+// is then closed with its OK button. 0 when no box opened.
+double UntilBoxPainted(QAbstractButton* button) {
+    auto t0 = Clock::now();
+    double shown = 0;
+    std::unique_ptr<PaintWatch> watch;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (!watch) watch = std::make_unique<PaintWatch>(box);
+        if (watch->painted == 0) return;
+        shown = Ms(t0, Clock::now());
+        poll.stop();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    t0 = Clock::now();
+    button->click();
+    poll.stop();
+    return shown;
 }
 
 } // namespace
@@ -86,19 +129,26 @@ int main(int argc, char** argv) {
     Application = &app;
     app.SetExeNameForTesting(dir + "/mizuka");
     app.Initialize();
-    app.SetMessageBoxHook([](const QString&, const QString&, int) { return 1; });
-    const QString paste = FromCp932(MakeLongText(32767, false));
+    const std::vector<std::string> names = MakeSiteNames(100000);
+    const QString last = FromCp932(names.back());
+    const QString url = QStringLiteral("https://www.") + last + QStringLiteral("/members/login");
+    const QString noMatch = FromCp932(MakeLongText(32767, false));
+    const QString withMatch = noMatch.left(noMatch.size() - last.size()) + last;
 
-    std::vector<double> open, pasted, lookup, floorPaste;
+    std::vector<double> open, getUrl, getLong, getNone, menu, settings, pasted, floorPaste;
+    long grownKb = 0;
     for (int r = 0; r < rounds; ++r) {
         auto form = std::make_unique<TForm1>(&app);
         Form1 = form.get();
+        auto form2 = std::make_unique<TForm2>(&app);
+        Form2 = form2.get();
         form->show();
         Until([&] { return form->windowHandle() && form->windowHandle()->isExposed(); });
         QElapsedTimer settle; // let the first frame settle
         settle.start();
         Until([&] { return settle.elapsed() > 200; });
         QComboBox* combo = form->ComboBox;
+        const long startKb = ResidentKb();
 
         PaintWatch list(combo->view()->viewport());
         auto t0 = Clock::now();
@@ -108,26 +158,69 @@ int main(int argc, char** argv) {
         combo->hidePopup();
         Until([&] { return !combo->view()->isVisible(); });
 
-        QGuiApplication::clipboard()->setText(paste);
+        combo->setEditText(url);
+        t0 = Clock::now();
+        form->Button2->click();
+        getUrl.push_back(Ms(t0, Clock::now()));
+        combo->setEditText(withMatch);
+        t0 = Clock::now();
+        form->Button2->click();
+        getLong.push_back(Ms(t0, Clock::now()));
+        combo->setEditText(noMatch);
+        getNone.push_back(UntilBoxPainted(form->Button2));
+
+        // Lookups leave nothing behind: the resident memory after many of them.
+        for (int i = 0; i < 20; ++i) {
+            combo->setEditText(i % 2 ? url : withMatch);
+            form->Button2->click();
+        }
+        grownKb = std::max(grownKb, ResidentKb() - startKb);
+
+        // The copy menu of 〒, opened by the mouse.
+        QAbstractButton* copy = form->Button1;
+        const QPoint at = copy->rect().center();
+        t0 = Clock::now();
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, copy->mapToGlobal(at));
+        QApplication::sendEvent(copy, &press);
+        std::unique_ptr<PaintWatch> menuWatch;
+        Until([&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (popup && !menuWatch) menuWatch = std::make_unique<PaintWatch>(popup);
+            return menuWatch && menuWatch->painted > 0;
+        });
+        menu.push_back(Ms(t0, Clock::now()));
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+        PaintWatch shown(form2.get());
+        t0 = Clock::now();
+        form->Button17->click(); // 入力...
+        Until([&] { return shown.painted > 0; });
+        settings.push_back(Ms(t0, Clock::now()));
+        form2->hide();
+
+        QGuiApplication::clipboard()->setText(noMatch);
         PaintWatch box(combo->lineEdit());
         combo->lineEdit()->setFocus();
+        combo->clearEditText();
         t0 = Clock::now();
         combo->lineEdit()->paste();
         Until([&] { return box.painted > 0; });
         pasted.push_back(Ms(t0, Clock::now()));
-
-        t0 = Clock::now();
-        form->Button2->click();
-        lookup.push_back(Ms(t0, Clock::now()));
+        const QFont comboFont = combo->font();
+        const QRect comboRect = combo->geometry();
+        const QSize formSize = form->size();
+        Form2 = nullptr;
+        form2.reset();
         Form1 = nullptr;
+        form.reset();
 
         // The toolkit's own cost of such a paste: a bare line edit of the combo's size
         // and font in a window of its own.
         QWidget window;
         auto* edit = new QLineEdit(&window);
-        edit->setFont(combo->font());
-        edit->setGeometry(combo->geometry());
-        window.resize(form->size());
+        edit->setFont(comboFont);
+        edit->setGeometry(comboRect);
+        window.resize(formSize);
         window.show();
         Until([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
         PaintWatch bare(edit);
@@ -137,14 +230,20 @@ int main(int argc, char** argv) {
         Until([&] { return bare.painted > 0; });
         floorPaste.push_back(Ms(t0, Clock::now()));
     }
-    std::printf("\nSite box with 100 000 sites: medians of %d rounds\n", rounds);
+    std::printf("\nThe main bar with 100 000 sites: medians of %d rounds\n", rounds);
     Print("first opening of the drop-down list", open, 100);
+    Print("Get! on an address", getUrl, 100);
+    Print("Get! on 32 767 characters, found", getLong, 100);
+    Print("Get! on 32 767 characters, the box painted", getNone, 100);
+    Print("copy menu of a copy button, painted", menu, 100);
+    Print("入力..., the settings window painted", settings, 100);
     // The paste is bounded by the toolkit's own layout of so long a line (the floor
     // below); the bound says the window never freezes.
     Print("paste of 32 767 characters, until painted", pasted, 1000);
-    Print("lookup of the pasted text", lookup, 100);
-    std::printf("%-44s %9.1f ms  (the toolkit's floor of the paste)\n",
+    std::printf("%-48s %9.1f ms  (the toolkit's floor of the paste)\n",
                 "paste into a bare line edit, until painted", Median(floorPaste));
+    std::printf("%-48s %9ld kB  <= 1024 kB  %s\n", "memory left by 23 lookups (worst round)",
+                grownKb, grownKb <= 1024 ? "met" : "MISSED");
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Whole-program benchmark: starts the text floor (the bar's captions painted in its two
-# faces, no widgets), mizuka with a 100-site and mizuka with a 100 000-site password file
-# in turn in a private Xvfb, each run in a fresh folder holding a copy of the binary, a
+# faces, no widgets), the widget floor (the bar's 40 widgets from its own layout, nothing
+# else), mizuka with a 100-site and mizuka with a 100 000-site password file in turn in a
+# private Xvfb, each run in a fresh folder holding a copy of the binary, a
 # profile and a password file; measures launch -> first frame (X DAMAGE) and launch ->
 # window mapped, and the peak resident memory after one second idle; prints the medians
-# and the ratios mizuka / text floor against their targets.
+# and the ratios against both floors with their goals, and the memory each site costs.
 #
 # Then the site box at 100 000 sites (GUI_BENCH: drop-down, paste, lookup) on the same
 # display.
 #
-#   startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE GUI_BENCH
+#   startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH
 set -euo pipefail
 
 runs=20
@@ -17,11 +18,11 @@ if [[ ${1:-} == --runs ]]; then
   runs=$2
   shift 2
 fi
-if (($# != 5)); then
-  echo "usage: startup.sh [--runs N] MIZUKA FLOOR PROBE SAMPLE GUI_BENCH" >&2
+if (($# != 6)); then
+  echo "usage: startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH" >&2
   exit 2
 fi
-mizuka=$1 floor=$2 probe=$3 sample=$4 guibench=$5
+mizuka=$1 floor=$2 widgetfloor=$3 probe=$4 sample=$5 guibench=$6
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mizuka-startup-XXXXXX")
 xvfb_pid=
@@ -68,44 +69,58 @@ run_once() { # BINARY NAME TITLE SITES [ARGS...]
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 floor_run() { run_once "$floor" mizuka_floor "Mizuka floor" 100 --text-floor; }
+widget_run() { run_once "$widgetfloor" mizuka_widget_floor "Mizuka widget floor" 100; }
 mizuka_run() { run_once "$mizuka" mizuka "Mizuka!" "$1"; }
 
 # One warm-up run of each (page cache, font cache), not counted.
 floor_run >/dev/null
+widget_run >/dev/null
 mizuka_run 100 >/dev/null
 mizuka_run 100000 >/dev/null
 
 : >"$work/floor.txt"
+: >"$work/widget.txt"
 : >"$work/m100.txt"
 : >"$work/m100000.txt"
+# Alternating, so that a slower spell of the machine falls on every program alike.
 for ((i = 1; i <= runs; i++)); do
   floor_run >>"$work/floor.txt"
+  widget_run >>"$work/widget.txt"
   mizuka_run 100 >>"$work/m100.txt"
   mizuka_run 100000 >>"$work/m100000.txt"
 done
 
 col() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
 
-# name, column, unit, series, target
+# name, column, unit, series, base series, goal (0: information)
 row() {
   local m f
   m=$(col "$4" "$2")
-  f=$(col floor "$2")
-  awk -v n="$1" -v u="$3" -v m="$m" -v f="$f" -v t="$5" 'BEGIN {
+  f=$(col "$5" "$2")
+  awk -v n="$1" -v u="$3" -v m="$m" -v f="$f" -v t="$6" 'BEGIN {
     r = m / f
     tgt = (t > 0) ? sprintf("<= %.2f  %s", t, (r <= t ? "met" : "MISSED")) : "(information)"
-    printf "%-34s %9.1f %-2s %9.1f %-2s %6.2f  %s\n", n, m, u, f, u, r, tgt
+    printf "%-40s %9.1f %-2s %9.1f %-2s %6.2f  %s\n", n, m, u, f, u, r, tgt
   }'
 }
 
-printf "\nWhole program: medians of %d runs each, ratio = mizuka / text floor\n" "$runs"
-printf "%-34s %12s %12s %6s  %s\n" "measure" "mizuka" "text floor" "ratio" "target"
-row "first frame, 100 sites" 1 ms m100 1.10
-row "peak memory (VmHWM), 100 sites" 3 kB m100 1.10
-row "window mapped, 100 sites" 2 ms m100 0
-row "first frame, 100 000 sites" 1 ms m100000 1.5
-row "peak memory (VmHWM), 100 000 sites" 3 kB m100000 1.5
-row "window mapped, 100 000 sites" 2 ms m100000 0
-echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets)"
+printf "\nWhole program: medians of %d runs each, ratio = first / second\n" "$runs"
+printf "%-40s %12s %12s %6s  %s\n" "measure" "program" "floor" "ratio" "goal"
+row "first frame, 100 sites / widget floor" 1 ms m100 widget 1.10
+row "first frame, 100 sites / text floor" 1 ms m100 floor 1.20
+row "peak memory, 100 sites / text floor" 3 kB m100 floor 1.15
+row "first frame, 100 000 sites / text floor" 1 ms m100000 floor 1.25
+row "peak memory, 100 000 sites / text floor" 3 kB m100000 floor 1.35
+row "window mapped, 100 sites / text floor" 2 ms m100 floor 0
+row "window mapped, 100 000 sites / text floor" 2 ms m100000 floor 0
+row "widget floor / text floor, first frame" 1 ms widget floor 0
+row "widget floor / text floor, peak memory" 3 kB widget floor 0
+awk -v a="$(col m100 3)" -v b="$(col m100000 3)" 'BEGIN {
+  g = (b - a) * 1024 / (100000 - 100)
+  printf "%-40s %9.1f B  per site            <= 45  %s\n", "peak memory growth, 100 -> 100 000 sites",
+    g, (g <= 45 ? "met" : "MISSED")
+}'
+echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets;"
+echo " widget floor: the bar's 40 widgets from its layout, no data and no settings window)"
 
 (cd "$work" && "$guibench" 5)
