@@ -2,13 +2,17 @@
 
 #include "FrmMizuka.h"
 
+#include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 #include "Application.h"
 #include "AutoSize.h"
@@ -84,9 +88,71 @@ int ScriptIndex(int script) {
     return script == 2 || script == 3 ? script - 1 : 0;
 }
 
+// Calls FinishStart once: queued right after the window's first frame has been drawn, or
+// at once before the first input event of the program is delivered to anything.
+class StartWatch : public QObject {
+public:
+    explicit StartWatch(TForm1* form) : QObject(form), form_(form) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Expose:
+            // The frame is drawn while the expose event is handled; the call comes after.
+            if (watched == static_cast<QObject*>(form_->windowHandle()))
+                QMetaObject::invokeMethod(form_, &TForm1::FinishStart, Qt::QueuedConnection);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            form_->FinishStart();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TForm1* form_;
+};
+
 } // namespace
 
 TForm1::TForm1(TApplication*) {
+    // The profile first, so that the site names are read on a worker thread while the
+    // layout is built; the list is filled from them right after the first frame.
+    const ProfileLocation& where = Application->Location();
+    Profile profile = LoadProfile(where, &FProfileRead);
+    FFullWidth = std::move(profile.FullWidth);
+    FFurigana = std::move(profile.Furigana);
+    FKatakana = std::move(profile.Katakana);
+    FContact = std::move(profile.FContact);
+    FCompany = std::move(profile.FCompany);
+    FSiteSnapshot = std::async(std::launch::async, [path = FContact.Pfile, folder = where.folder] {
+        passFile file(path, folder);
+        SiteSnapshot sites;
+        file.readSites(sites.names);
+        sites.tooLarge = file.TooLarge();
+        sites.encoding = file.Encoding();
+        sites.filePath = file.FilePath();
+        return sites;
+    });
+
     // The window's face is set before the layout is built: every control created by it
     // starts with that font instead of changing it afterwards.
     setFont(ProportionalFont(12));
@@ -134,28 +200,31 @@ TForm1::TForm1(TApplication*) {
     FSiteOther.clear();
     FSitePassword.clear();
 
-    const ProfileLocation& where = Application->Location();
-    Profile profile = LoadProfile(where, &FProfileRead);
-    FFullWidth = std::move(profile.FullWidth);
-    FFurigana = std::move(profile.Furigana);
-    FKatakana = std::move(profile.Katakana);
-    FContact = std::move(profile.FContact);
-    FCompany = std::move(profile.FCompany);
+    SetIdCaption("Id(&I)");
+    FStartWatch = new StartWatch(this);
+}
 
-    {
-        passFile sites(FContact.Pfile, where.folder);
-        TSiteNames names;
-        sites.readSites(names);
-        FSites.Fill(ComboBox, std::move(names), sites.Encoding());
+void TForm1::FinishStart() {
+    if (!FSiteSnapshot.valid()) return;
+    // This may run inside the watch's own filter: it goes once that has returned.
+    QCoreApplication::instance()->removeEventFilter(FStartWatch);
+    std::exchange(FStartWatch, nullptr)->deleteLater();
+    try {
+        SiteSnapshot sites = FSiteSnapshot.get();
+        FSites.Fill(ComboBox, std::move(sites.names), sites.encoding);
         // Said once, when the bar is up; the settings window, where the path can be
         // corrected, works as always.
-        if (sites.TooLarge())
-            QTimer::singleShot(0, this, [path = sites.FilePath()] {
+        if (sites.tooLarge)
+            QTimer::singleShot(0, this, [path = std::move(sites.filePath)] {
                 Application->ShowException(PassFileTooLarge(path));
             });
+    } catch (...) {
+        // Shown as any failure of the start is, just after the bar appears; the list
+        // stays empty.
+        QTimer::singleShot(0, this, [failure = std::current_exception()] {
+            Application->Guard([&failure] { std::rethrow_exception(failure); });
+        });
     }
-
-    SetIdCaption("Id(&I)");
 }
 
 TForm1::~TForm1() = default;

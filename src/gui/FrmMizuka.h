@@ -1,6 +1,7 @@
 #pragma once
 // The main bar window: site area, copy buttons, script switch.
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,12 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 public:
     explicit TForm1(TApplication* owner);
     ~TForm1() override;
+
+    // The rest of the start, done once right after the bar's first frame, or before the
+    // first input event of the program if that comes sooner: the site list is filled
+    // from the names read at construction on a worker thread, and what went wrong
+    // reading them is shown.
+    void FinishStart();
 
     // Script mode: 1 full-width, 2 furigana, 3 half-width katakana.
     int InputMode() const { return FInputMode; }
@@ -119,6 +126,14 @@ private:
     TextEncoding FPasswordOrigin = TextEncoding::Cp932;
     TCopyMenus* FCopyMenus = nullptr;
     TSiteList FSites; // the combo box's list, with each name's own bytes
+    struct SiteSnapshot {
+        TSiteNames names;
+        bool tooLarge = false;
+        TextEncoding encoding = TextEncoding::Cp932;
+        std::string filePath;
+    };
+    std::future<SiteSnapshot> FSiteSnapshot; // read at construction
+    QObject* FStartWatch = nullptr;          // calls FinishStart; gone once it ran
 };
 
 extern TForm1* Form1;

@@ -63,7 +63,7 @@ private:
 
     // A fresh main bar whose profile points at password.dat in a new folder holding
     // `passwordFile` (no file when it is null).
-    void start(const QByteArray& passwordFile) {
+    void start(const QByteArray& passwordFile, bool finishStart = true) {
         windows_.reset();
         windows_ = std::make_unique<testsupport::Windows>();
         dir_ = &windows_->dir;
@@ -71,12 +71,12 @@ private:
         WriteAll(windows_->Ini(), Sjis(QStringLiteral("[連絡]\r\nPfile=")) + passPath().toUtf8() + "\r\n");
         if (!passwordFile.isNull())
             WriteAll(passPath(), passwordFile);
-        restart();
+        restart(finishStart);
         testsupport::TheSeams().Clear();
     }
     // Both windows made again on the same folder.
-    void restart() {
-        windows_->Start();
+    void restart(bool finishStart = true) {
+        windows_->Start(finishStart);
         form1_ = windows_->form1.get();
         form2_ = windows_->form2.get();
     }
@@ -229,6 +229,34 @@ private slots:
         QVERIFY(form2_->isVisible());
         QCOMPARE(form2_->cPfile->text(), passPath());
         form2_->hide();
+    }
+
+    // The site list is filled right after the first frame, from the names read at
+    // construction, and in any case before the first input event is handled: a key that
+    // the user presses at once already finds the list.
+    void siteListReadyBeforeFirstInput_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a key before the first frame") << false;
+        QTest::newRow("the first frame") << true;
+    }
+
+    void siteListReadyBeforeFirstInput() {
+        QFETCH(bool, shown);
+        start(Sjis("[zeta]\r\n[alpha]\r\n"), false);
+        if (shown) {
+            form1_->show();
+            QTRY_COMPARE(form1_->ComboBox->count(), 2);
+            form1_->hide();
+        } else {
+            QTest::keyClick(form1_->ComboBox, Qt::Key_Down);
+            QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("zeta"));
+            QCOMPARE(form1_->ComboBox->count(), 2);
+        }
+        // Done once: the list stays as it was filled.
+        WriteAll(passPath(), Sjis("[other]\r\n"));
+        form1_->FinishStart();
+        QCOMPARE(form1_->ComboBox->count(), 2);
+        QCOMPARE(form1_->ComboBox->itemText(0), QStringLiteral("zeta"));
     }
 
     void missingFileOrFolderFindsNothing_data() {

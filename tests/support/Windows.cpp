@@ -62,17 +62,18 @@ void Windows::WriteProfile(const char* utf8) const {
     WriteAll(Ini(), Qb(Cp932(utf8)));
 }
 
-void Windows::Start() {
-    StartAt(QString::fromStdString(Exe()));
+void Windows::Start(bool finishStart) {
+    StartAt(QString::fromStdString(Exe()), finishStart);
 }
 
-void Windows::StartAt(const QString& exe) {
+void Windows::StartAt(const QString& exe, bool finishStart) {
     Stop();
     Application->SetExeNameForTesting(QFile::encodeName(exe).toStdString());
     form1 = std::make_unique<TForm1>(Application);
     Form1 = form1.get();
     form2 = std::make_unique<TForm2>(Application);
     Form2 = form2.get();
+    if (finishStart) form1->FinishStart();
 }
 
 void Windows::Stop() {

@@ -58,9 +58,10 @@ public:
     // Writes UTF-8 source text as the code-page-932 profile.
     void WriteProfile(const char* utf8) const;
 
-    // Both windows on the program at Exe(), or at `exe` (a path elsewhere).
-    void Start();
-    void StartAt(const QString& exe);
+    // Both windows on the program at Exe(), or at `exe` (a path elsewhere), with the rest
+    // of the start done as right after the first frame (`finishStart` false: not yet).
+    void Start(bool finishStart = true);
+    void StartAt(const QString& exe, bool finishStart = true);
     void Stop();
 
     QTemporaryDir dir;
