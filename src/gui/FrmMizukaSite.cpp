@@ -1,6 +1,7 @@
 // Site area of the main bar: lookup, ID and password copies, opening the site.
 
 #include <algorithm>
+#include <malloc.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -100,6 +101,12 @@ void TForm1::SetIdCaption(const std::string& caption, TextEncoding origin) {
 }
 
 void TForm1::lookupSite() {
+    // A lookup's buffers are large and short-lived (pieces of the file, its names, the
+    // index of a pasted page); what they took goes back to the system afterwards instead
+    // of staying with the program for its whole run.
+    struct ReturnFreedMemory {
+        ~ReturnFreedMemory() { malloc_trim(0); }
+    } returnFreedMemory;
     const QString comboText = ComboBox->currentText();
     // A name picked from the list, and not edited since, is searched with its own bytes.
     const std::string typed = Cp932SearchText(comboText);
