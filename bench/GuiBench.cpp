@@ -135,12 +135,14 @@ int main(int argc, char** argv) {
     const QString noMatch = FromCp932(MakeLongText(32767, false));
     const QString withMatch = noMatch.left(noMatch.size() - last.size()) + last;
 
-    std::vector<double> open, getUrl, getLong, getNone, menu, settings, pasted, floorPaste;
+    std::vector<double> build2, open, getUrl, getLong, getNone, menu, settings, pasted, floorPaste;
     long grownKb = 0;
     for (int r = 0; r < rounds; ++r) {
         auto form = std::make_unique<TForm1>(&app);
         Form1 = form.get();
+        auto b0 = Clock::now();
         auto form2 = std::make_unique<TForm2>(&app);
+        build2.push_back(Ms(b0, Clock::now()));
         Form2 = form2.get();
         form->show();
         Until([&] { return form->windowHandle() && form->windowHandle()->isExposed(); });
@@ -242,6 +244,8 @@ int main(int argc, char** argv) {
     Print("paste of 32 767 characters, until painted", pasted, 1000);
     std::printf("%-48s %9.1f ms  (the toolkit's floor of the paste)\n",
                 "paste into a bare line edit, until painted", Median(floorPaste));
+    std::printf("%-48s %9.1f ms  (information: made before the first frame)\n",
+                "the settings window made", Median(build2));
     std::printf("%-48s %9ld kB  <= 1024 kB  %s\n", "memory left by 23 lookups (worst round)",
                 grownKb, grownKb <= 1024 ? "met" : "MISSED");
     std::filesystem::remove_all(dir);
