@@ -7,6 +7,8 @@ Each journey gets a fresh folder with a copy of the program and its own Xvfb.
 """
 
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -486,6 +488,72 @@ def installed_copy(s):
         os.chmod(s.dir, 0o755)
 
 
+def stacking(s):
+    """The program's top-level windows from the bottom to the top, as the X server stacks
+    them (no window manager runs, so they are the root's own children)."""
+    out = s.run(["xwininfo", "-root", "-children"]).stdout.decode()
+    top_first = [int(line.split()[0], 16) for line in out.splitlines()
+                 if line.strip().startswith("0x")]
+    return top_first[::-1]
+
+
+def second_start(s):
+    """A second start on the same profile raises the first copy's main bar and ends with
+    status 0 and one line on standard error; it loads and saves nothing, so the first copy's
+    saves stand. A copy with another profile starts on its own, and the socket that a killed
+    copy leaves does not stop the next start."""
+    ini = s.path("mizuka.INI")
+    cp932_file(ini, ini_text(profile_sections()))
+    main = start(s)
+    settings = open_settings(s, main)
+    s.click(settings, *FIRST_EDIT[4])
+    enter(s, "First Co")
+    s.key("alt+s")
+    poll("the first save", lambda: "Panynam=First Co\r\n" in open(ini, "rb").read().decode("cp932"))
+    order = stacking(s)
+    check(order.index(settings) > order.index(main), "the settings window is not over the main bar")
+
+    try:
+        second = s.run([s.bin], check=False, timeout=xh.TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the second start did not end: it runs as a second copy") from None
+    err = second.stderr.decode(errors="replace")
+    check(second.returncode == 0, f"the second start ended with {second.returncode}: {err}")
+    check(len(err.splitlines()) == 1 and "already running" in err and ini in err,
+          f"the second start said {err!r}")
+    poll("the main bar to be raised",
+         lambda: stacking(s).index(main) > stacking(s).index(settings))
+    check(s.windows(".") and s.app.poll() is None, "the first copy is gone")
+
+    # The first copy goes on; its next save keeps its first one.
+    s.focus(settings)
+    s.click(settings, *FIRST_EDIT[4])
+    s.key("Tab")
+    enter(s, "Dept One")
+    s.key("alt+s")
+    poll("the second save", lambda: "Postnam=Dept One\r\n" in open(ini, "rb").read().decode("cp932"))
+    check("Panynam=First Co\r\n" in open(ini, "rb").read().decode("cp932"), "the first save was undone")
+    copy(s, main, "会社名", "First Co")
+
+    # Another profile (a copy of the program elsewhere) is another copy, with its own window.
+    other = os.path.join(s.aux, "other")
+    os.mkdir(other)
+    shutil.copy2(s.bin, os.path.join(other, "mizuka"))
+    first = s.app
+    s.app = None
+    s.start(program=os.path.join(other, "mizuka"))
+    other_main = s.window("^Mizuka!")
+    close_main(s, other_main)
+    s.app = first
+
+    # Killed, the first copy leaves its socket; the next start starts all the same.
+    s.app.kill()
+    s.wait_exit()
+    main = start(s)
+    copy(s, main, "部署名", "Dept One")
+    close_main(s, main)
+
+
 def start_as(s, user):
     s.start(user=user)
     return s.window("^Mizuka!")
@@ -547,7 +615,7 @@ scaled_twice.screen = "1920x1080"  # room for the doubled bar at its doubled pla
 JOURNEYS = {f.__name__: f for f in [first_start, copy_button, type_save_restart_copy, windows_files,
                                     lookup_and_copy, open_site, failing_save,
                                     close_with_settings_open, copy_in_form, scaled_twice,
-                                    installed_copy]}
+                                    installed_copy, second_start]}
 
 
 def main(argv):

@@ -218,15 +218,18 @@ class Session:
         """The names in the program's folder."""
         return sorted(os.listdir(self.dir))
 
-    def start(self, env=None, user=None):
-        """Starts the program, as `user` when given (the harness must then be root)."""
+    def start(self, env=None, user=None, program=None):
+        """Starts the program (or another copy of it, in its own folder), as `user` when
+        given (the harness must then be root)."""
         assert self.app is None or self.app.poll() is not None, "already running"
         e = dict(self.env)
         e.update(env or {})
         if getattr(self, "stdout", None):
             self.stdout.close()
         self.stdout = open(os.path.join(self.aux, "mizuka.log"), "ab")
-        self.app = subprocess.Popen([self.bin], cwd=self.dir, env=e, stdout=self.stdout,
+        program = program or self.bin
+        self.app = subprocess.Popen([program], cwd=os.path.dirname(program), env=e,
+                                    stdout=self.stdout,
                                     stderr=subprocess.STDOUT, preexec_fn=_child_setup,
                                     user=user)
         self.procs.append(self.app)

@@ -1,0 +1,226 @@
+// One copy per user and profile: where the socket is and what it is keyed by, a later
+// start handing its request to the running copy, and sockets that crashed copies left.
+
+#include <cstring>
+#include <future>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include "Exception.h"
+#include "SingleInstance.h"
+
+using namespace mizuka;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(InstanceRequest)
+
+namespace {
+
+// A later start, run on a thread of its own: the running copy answers on this one.
+std::optional<InstanceReply> LaterStart(const QString& path, const InstanceRequest& request) {
+    auto later = std::async(std::launch::async, [&] {
+        TSingleInstance instance(path);
+        auto reply = instance.HandOverOrListen(request, 5s);
+        if (!reply && instance.IsListening())
+            return std::optional<InstanceReply>(InstanceReply{-1, QStringLiteral("listened")});
+        return reply;
+    });
+    if (!QTest::qWaitFor([&] { return later.wait_for(0s) == std::future_status::ready; }, 10000))
+        qFatal("the later start did not end");
+    return later.get();
+}
+
+// What a copy killed while it listened leaves: a socket file that nobody accepts on.
+void LeaveDeadSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(std::size_t(name.size()) < sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    QCOMPARE(::listen(fd, 1), 0);
+    ::close(fd);
+    QVERIFY(QFileInfo::exists(path));
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir runtime_;
+    QTemporaryDir files_;
+
+    QString socketPath(const QString& name) const { return runtime_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(runtime_.isValid() && files_.isValid());
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        const QDir d(files_.path());
+        QVERIFY(d.mkpath(QStringLiteral("a/sub")) && d.mkpath(QStringLiteral("b")));
+        QVERIFY(QFile::link(files_.filePath(QStringLiteral("a")), files_.filePath(QStringLiteral("link"))));
+        QFile f(files_.filePath(QStringLiteral("a/mizuka.INI")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    // The socket lies in the user's runtime folder, named with the user id; two names of
+    // one profile meet on one socket, two profiles never do.
+    void socketKeyedByUserAndProfile_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("the same file") << "a/mizuka.INI" << "a/mizuka.INI" << true;
+        QTest::newRow("through a linked folder") << "a/mizuka.INI" << "link/mizuka.INI" << true;
+        QTest::newRow("through ..") << "a/mizuka.INI" << "a/sub/../mizuka.INI" << true;
+        QTest::newRow("not made yet, through a link") << "a/new/mizuka.INI" << "link/new/mizuka.INI"
+                                                      << true;
+        QTest::newRow("another folder") << "a/mizuka.INI" << "b/mizuka.INI" << false;
+        QTest::newRow("another name") << "a/mizuka.INI" << "a/mizuka-work.INI" << false;
+    }
+    void socketKeyedByUserAndProfile() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        const QString a = InstanceSocketPath(QFile::encodeName(files_.filePath(first)).toStdString());
+        const QString b = InstanceSocketPath(QFile::encodeName(files_.filePath(second)).toStdString());
+        QCOMPARE(a == b, same);
+        for (const QString& path : {a, b}) {
+            QCOMPARE(QFileInfo(path).path(), runtime_.path());
+            QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("mizuka-%1-").arg(::getuid())),
+                     qPrintable(path));
+        }
+    }
+
+    // The running copy carries out what the later start asks and its answer comes back
+    // whole; the later start does not listen itself.
+    void laterStartHandsOverItsRequest_data() {
+        QTest::addColumn<InstanceRequest>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("raise") << InstanceRequest{kRaiseRequest, {}} << 0 << "raised";
+        const QStringList odd{QStringLiteral("--fill"), QString(), QStringLiteral("line\nfeed"),
+                              QString(QChar(0)) + QStringLiteral("nul"), QStringLiteral("みずか😀")};
+        QTest::newRow("arguments of any text") << InstanceRequest{"echo", odd} << 0
+                                               << odd.join(QLatin1Char('|'));
+        QTest::newRow("an unknown request") << InstanceRequest{"frobnicate", {"x"}}
+                                            << kUnknownRequestStatus
+                                            << "mizuka: the running copy does not know the request "
+                                               "\"frobnicate\"";
+        QTest::newRow("a request that fails") << InstanceRequest{"fail", {}} << 1
+                                              << "mizuka: could not";
+    }
+    void laterStartHandsOverItsRequest() {
+        QFETCH(InstanceRequest, request);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString path = socketPath(QStringLiteral("handover"));
+        TSingleInstance running(path);
+        int raised = 0;
+        running.SetHandler(kRaiseRequest, [&](const QStringList&) {
+            ++raised;
+            return InstanceReply{0, QStringLiteral("raised")};
+        });
+        running.SetHandler(QStringLiteral("echo"), [](const QStringList& arguments) {
+            return InstanceReply{0, arguments.join(QLatin1Char('|'))};
+        });
+        running.SetHandler(QStringLiteral("fail"), [](const QStringList&) -> InstanceReply {
+            throw Exception("could not");
+        });
+        QVERIFY(!running.HandOverOrListen({kRaiseRequest, {}}));
+        QVERIFY(running.IsListening());
+
+        const auto reply = LaterStart(path, request);
+        QVERIFY(reply.has_value());
+        QCOMPARE(reply->message, message);
+        QCOMPARE(reply->status, status);
+        QCOMPARE(raised, request.name == QLatin1String(kRaiseRequest) ? 1 : 0);
+        // The running copy goes on serving.
+        QCOMPARE(LaterStart(path, {QStringLiteral("echo"), {QStringLiteral("again")}})->message,
+                 QStringLiteral("again"));
+    }
+
+    // Whatever lies at the socket's path when no copy runs, the start goes on and listens,
+    // on a socket only its user may use, and a later start then reaches it.
+    void startListensWhenNoCopyRuns_data() {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("the socket of a killed copy") << "dead socket";
+        QTest::newRow("a plain file") << "file";
+        QTest::newRow("the socket of a copy that ended") << "ended";
+    }
+    void startListensWhenNoCopyRuns() {
+        QFETCH(QString, left);
+        const QString path = socketPath(QStringLiteral("start-") + QString::number(qHash(left)));
+        if (left == QLatin1String("dead socket"))
+            LeaveDeadSocket(path);
+        if (left == QLatin1String("file")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (left == QLatin1String("ended")) {
+            TSingleInstance ended(path);
+            QVERIFY(!ended.HandOverOrListen({kRaiseRequest, {}}));
+            QVERIFY(ended.IsListening());
+        }
+        TSingleInstance first(path);
+        first.SetHandler(QStringLiteral("echo"), [](const QStringList& arguments) {
+            return InstanceReply{0, arguments.value(0)};
+        });
+        QVERIFY(!first.HandOverOrListen({kRaiseRequest, {}}));
+        QVERIFY(first.IsListening());
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISSOCK(st.st_mode));
+        QCOMPARE(st.st_mode & 077, 0u);
+        QCOMPARE(st.st_uid, ::getuid());
+        QCOMPARE(LaterStart(path, {QStringLiteral("echo"), {QStringLiteral("found")}})->message,
+                 QStringLiteral("found"));
+    }
+
+    // A copy that holds the socket but does not answer (stopped, or hanging): the later
+    // start says so and ends instead of waiting for ever or starting a second copy.
+    void copyThatDoesNotAnswer() {
+        const QString path = socketPath(QStringLiteral("silent"));
+        QLocalServer silent;
+        QVERIFY(silent.listen(path));
+        TSingleInstance later(path);
+        const auto reply = later.HandOverOrListen({kRaiseRequest, {}}, 300ms);
+        QVERIFY(reply.has_value());
+        QCOMPARE(reply->status, 1);
+        QVERIFY2(reply->message.contains(QLatin1String("does not answer")), qPrintable(reply->message));
+        QVERIFY(!later.IsListening());
+    }
+
+    void raiseShowsAHiddenOrMinimisedWindow_data() {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimised") << true;
+    }
+    void raiseShowsAHiddenOrMinimisedWindow() {
+        QFETCH(bool, minimised);
+        QWidget window;
+        if (minimised)
+            window.showMinimized();
+        RaiseWindow(&window);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+    }
+};
+
+QTEST_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
