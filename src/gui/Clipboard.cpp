@@ -16,9 +16,7 @@ void CopyText(const QString& text) {
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
-void CopySecretFromEdit(QLineEdit* edit) {
-    edit->selectAll();
-    const QString text = edit->selectedText();
+void CopySecretText(const QString& text) {
     if (text.isEmpty())
         return;
     auto* data = new QMimeData;

@@ -1,6 +1,8 @@
 #pragma once
-// The system's one way of writing the clipboard: select an edit's whole text and let the
-// edit copy it. An empty edit leaves the clipboard as it was.
+// Writing the clipboard. The profile's items are copied the system's way: select an edit's
+// whole text and let the edit copy it. An ID or password goes onto the clipboard directly:
+// set into an edit, it would be sent to every assistive-technology listener as a text change.
+// Empty text leaves the clipboard as it was.
 
 class QLineEdit;
 class QString;
@@ -15,6 +17,6 @@ void CopyText(const QString& text);
 
 // The same, with the copy marked as secret for clipboard managers
 // (target "x-kde-passwordManagerHint" = "secret"), so they do not keep it in history.
-void CopySecretFromEdit(QLineEdit* edit);
+void CopySecretText(const QString& text);
 
 } // namespace mizuka

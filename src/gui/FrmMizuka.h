@@ -108,8 +108,6 @@ private:
     // Copy-from-edit on the edit that the copy button copies in the current script mode;
     // an empty edit shows the nothing-copied mark instead.
     void copyFor(QAbstractButton* button);
-    // Empties the hidden edit that carried an ID or password to the clipboard.
-    void EmptyEdit1();
 
     int FInputMode = 1;
     std::string FSiteOther;

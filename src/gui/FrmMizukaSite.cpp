@@ -4,7 +4,6 @@
 #include <malloc.h>
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -143,24 +142,15 @@ void TForm1::idClick() {
     const int pos = LastDelimiter("(", FIdCaption);
     if (pos == 0)
         return;
-    Edit1->setText(FromText(std::string_view(FIdCaption).substr(0, pos - 1), FIdOrigin));
-    CopyFromEdit(Edit1);
-    EmptyEdit1();
+    // Straight onto the clipboard, never through the hidden edit Edit1: an edit announces
+    // every change of its text to all assistive-technology listeners.
+    mizuka::CopyText(FromText(std::string_view(FIdCaption).substr(0, pos - 1), FIdOrigin));
 }
 
 void TForm1::pdClick() {
     if (FSitePassword.empty())
         return;
-    Edit1->setText(FromText(FSitePassword, FPasswordOrigin));
-    CopySecretFromEdit(Edit1);
-    EmptyEdit1();
-}
-
-void TForm1::EmptyEdit1() {
-    // The clipboard holds its own copy. Left in the edit, the text could be read from the
-    // widget tree by any accessibility client; setText, unlike clear(), also drops it from
-    // the edit's undo history.
-    Edit1->setText(QString());
+    CopySecretText(FromText(FSitePassword, FPasswordOrigin));
 }
 
 void TForm1::SpeedButton1Click() {

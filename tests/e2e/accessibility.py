@@ -4,8 +4,9 @@ Xvfb and D-Bus session, run as a Japanese user (ja_JP.UTF-8 where the locale is 
 window icon at every size of the desktop entry's icon (16 to 256); the main bar a frame and the settings window a dialog, each named by its title; every settings
 edit named by its label; the site box named, also with text in it, which is its edit's text;
 each copy button describing what it copies; no ID or password left in the widget tree after a
-copy while the X clipboard still holds it; and the toolkit's own texts (an edit's context
-menu, the tab bar's scroll buttons) in Japanese where Qt's translations are installed.
+copy while the X clipboard still holds it, and none sent out in a text-changed event on the
+way; and the toolkit's own texts (an edit's context menu, the tab bar's scroll buttons) in
+Japanese where Qt's translations are installed.
 
     accessibility.py MIZUKA_EXECUTABLE
 
@@ -209,10 +210,43 @@ def check_nothing_left(pyatspi, app, secret, what):
                   f"{n.text!r}")
 
 
+class TextEvents:
+    """Every object:text-changed event of the bus, as a listener of a screen reader gets
+    it: (event type, the text inserted or deleted)."""
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self._event, "object:text-changed")
+
+    def _event(self, event):
+        self.seen.append((event.type, str(event.any_data or "")))
+
+    def pump(self, seconds=0.0):
+        """Delivers the events that have arrived, for at least `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            while self.context.pending():
+                self.context.iteration(False)
+            if time.monotonic() >= deadline:
+                return
+            time.sleep(0.02)
+
+    def inserted(self):
+        self.pump()
+        return "".join(text for kind, text in self.seen if "insert" in kind)
+
+    def carrying(self, secret):
+        self.pump()
+        return [e for e in self.seen if secret in e[1]]
+
+
 def journey(s, pyatspi):
     cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
     name, site_id, password = SITE
     cp932_file(s.path("pass.txt"), ini_text([(name, [("id", site_id), ("pd", password)])]))
+    events = TextEvents(pyatspi)
     main = j.start(s)
     # The window icon is the whole family of the desktop entry's icon.
     sizes = sorted(icon_sizes(s, main))
@@ -234,6 +268,8 @@ def journey(s, pyatspi):
         poll("the typed site in the site box", site_box)
     except Failure:
         raise Failure(f"the site box holding {name!r}: (name, text) {seen}") from None
+    # The listener hears the typing: the program sends it text-changed events.
+    poll("the typed site name in text-changed events", lambda: name in events.inserted())
     s.key("alt+g")
     poll("the ID on its button", lambda: tree(pyatspi, app, "Mizuka!").find(
         "push button", site_id + "(I)"))
@@ -246,6 +282,12 @@ def journey(s, pyatspi):
         time.sleep(0.2)
         check(s.clipboard() == copied, f"the clipboard lost the {what}: {s.clipboard()!r}")
     check("x-kde-passwordManagerHint" not in s.targets(), "the ID copy is marked secret")
+    # Neither copy went through a widget that announced it.
+    events.pump(0.5)
+    for secret, what in ((password, "password"), (site_id, "ID")):
+        sent = events.carrying(secret)
+        check(not sent and secret not in events.inserted(),
+              f"the {what} {secret!r} was sent in text-changed events: {sent}")
 
     # The settings window lies over part of the main bar: opened last.
     settings = j.open_settings(s, main)

@@ -584,11 +584,19 @@ private slots:
         QCOMPARE(clipboard(), shownId);
     }
 
-    // The hidden edit carries the ID or password only for the copy: afterwards neither its
-    // text nor its undo history holds it, while the clipboard keeps the copy.
-    void hiddenEditEmptiedAfterEachCopy() {
+    // The ID and the password go onto the clipboard without passing through any edit: an
+    // edit's text changes are announced to every assistive-technology listener. Neither the
+    // hidden edit's text nor its undo history holds them, while the clipboard keeps the copy.
+    void idAndPasswordNeverPassThroughAnEdit() {
         start(Sjis("[siteA]\r\nid=alice\r\npd=pwA\r\n"));
         lookup(QStringLiteral("siteA"));
+        QStringList edited; // every text that an edit of either window took meanwhile
+        QObject recording;  // ends the connections with the test
+        for (QWidget* window : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(form2_)})
+            for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+                connect(edit, &QLineEdit::textChanged, &recording,
+                        [&edited](const QString& text) { edited << text; });
+        form1_->ComboBox->setEditText(QStringLiteral("typed")); // the recording works
         const struct {
             QAbstractButton* button;
             QString copied;
@@ -597,6 +605,7 @@ private slots:
             setClipboard(QStringLiteral("-"));
             c.button->click();
             QCOMPARE(clipboard(), c.copied);
+            QCOMPARE(edited, QStringList{QStringLiteral("typed")});
             QVERIFY(form1_->Edit1->text().isEmpty());
             QVERIFY(!form1_->Edit1->isUndoAvailable());
             form1_->Edit1->undo();
