@@ -17,6 +17,7 @@
 
 #include "Application.h"
 #include "CodePage.h"
+#include "Exception.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "GuiText.h"
@@ -657,6 +658,61 @@ private slots:
         form1_->SpeedButton1->click();
         QCOMPARE(boxes_.size(), 1);
         QCOMPARE(opened().size(), 1);
+    }
+
+    // A value holding a control character (a line feed or NUL would end or cut the
+    // argument, an escape could reach a terminal) never reaches the opener, whichever file
+    // it comes from; the error box names the character.
+    void controlCharacterNeverOpened_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("named");
+        const auto cp932 = [](const QByteArray& other) {
+            return "[site]\r\nother=https://x.example/" + other + "\r\n";
+        };
+        QTest::newRow("ESC") << cp932("\x1b[31mred") << "ESC (U+001B)";
+        QTest::newRow("NUL") << cp932(QByteArray("a\0b", 3)) << "NUL (U+0000)";
+        QTest::newRow("TAB inside") << cp932("a\tb") << "TAB (U+0009)";
+        QTest::newRow("SOH") << cp932("\x01") << "SOH (U+0001)";
+        QTest::newRow("DEL") << cp932("a\x7f") << "DEL (U+007F)";
+        QTest::newRow("NEL in UTF-8") << "\xEF\xBB\xBF" + cp932("\xC2\x85next") << "U+0085";
+        QByteArray utf16("\xFF\xFE");
+        for (QChar c : QStringLiteral(u"[site]\r\nother=https://x.example/\u009B2J\r\n"))
+            utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+        QTest::newRow("CSI in UTF-16") << utf16 << "U+009B";
+    }
+    void controlCharacterNeverOpened() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, named);
+        start(file);
+        form1_->ComboBox->setEditText(QStringLiteral("site"));
+        form1_->SpeedButton1->click();
+        QVERIFY(opened().isEmpty());
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].text, QStringLiteral("サイトの other に制御文字 ") + named +
+                                     QStringLiteral(" があるため、開きません."));
+        QCOMPARE(boxes_[0].flags, MB_OK | MB_ICONERROR);
+    }
+
+    // Whatever brings it, no control character gets past the opener; other text does.
+    void openerRefusesEveryControlCharacter() {
+        start(QByteArray());
+        for (int c = 0; c < 0x100; ++c) {
+            const std::string target = std::string("https://x.example/a") + char(c) + "b";
+            const bool control = c < 0x20 || c == 0x7F;
+            if (control)
+                QVERIFY_THROWS_EXCEPTION(Exception, OpenWithDesktop(form1_, target));
+            else if (c < 0x80)
+                OpenWithDesktop(form1_, target);
+        }
+        for (const char* c : {"\xC2\x80", "\xC2\x9F", "\xC2\xA0", "\xE2\x80\xA8", "\xC3\xA9"}) {
+            const std::string target = Utf8ToText(std::string("https://x.example/") + c);
+            const bool control = QByteArray(c).startsWith("\xC2") && uchar(c[1]) < 0xA0;
+            if (control)
+                QVERIFY_THROWS_EXCEPTION(Exception, OpenWithDesktop(form1_, target));
+            else
+                OpenWithDesktop(form1_, target);
+        }
+        QCOMPARE(opened().size(), 0x80 - 0x20 - 1 + 3);
     }
 
     // The real opener: "other" reaches xdg-open as one literal argument, no shell, and
