@@ -1,7 +1,11 @@
 #include "Pictures.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
+#include <iterator>
 
 namespace mizuka {
 
@@ -143,11 +147,42 @@ QImage MainIconImage(int size) {
     return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
+namespace {
+
+// The icon family drawn when a size is asked for and not kept: the window system takes
+// every size once, when a window is made, and the program has no other use for them.
+class MainIconEngine : public QIconEngine {
+public:
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : IconSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    QPixmap pixmap(const QSize& want, QIcon::Mode, QIcon::State) override {
+        // The smallest of the family that covers the size asked for, else the largest.
+        int size = IconSizes[std::size(IconSizes) - 1];
+        for (int s : IconSizes) {
+            if (s >= std::max(want.width(), want.height())) {
+                size = s;
+                break;
+            }
+        }
+        return QPixmap::fromImage(MainIconImage(size));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QIconEngine* clone() const override { return new MainIconEngine; }
+};
+
+} // namespace
+
 QIcon MainIcon() {
-    QIcon icon;
-    for (int size : IconSizes)
-        icon.addPixmap(QPixmap::fromImage(MainIconImage(size)));
-    return icon;
+    return QIcon(new MainIconEngine);
 }
 
 } // namespace mizuka
