@@ -122,6 +122,7 @@ private:
     // The encodings of the files the ID and the password were read from.
     TextEncoding FIdOrigin = TextEncoding::Cp932;
     TextEncoding FPasswordOrigin = TextEncoding::Cp932;
+    TextEncoding FOtherOrigin = TextEncoding::Cp932;
     TCopyMenus* FCopyMenus = nullptr;
     TSiteList FSites; // the combo box's list, with each name's own bytes
     struct SiteSnapshot {

@@ -124,6 +124,7 @@ void TForm1::lookupSite() {
             FPasswordOrigin = file->Encoding();
         }
         FSiteOther = file->readOther(site);
+        FOtherOrigin = file->Encoding();
         return;
     }
 
@@ -157,7 +158,7 @@ void TForm1::SpeedButton1Click() {
     Application->Guard([this] {
         lookupSite();
         if (!FSiteOther.empty())
-            OpenWithDesktop(this, FSiteOther);
+            OpenWithDesktop(this, FSiteOther, FOtherOrigin);
     });
 }
 

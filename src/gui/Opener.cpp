@@ -38,15 +38,15 @@ QString ControlCharacterIn(const QString& text) {
     return {};
 }
 
-void OpenWithDesktop(QWidget* owner, const std::string& target) {
+void OpenWithDesktop(QWidget* owner, const std::string& target, TextEncoding origin) {
     // A line feed or NUL would end or cut the argument on its way to the browser, and an
     // escape sequence could reach a terminal: such a value is refused, whatever opens it.
-    QString argument = FromCp932(target);
+    QString argument = FromText(target, origin);
     if (const QString control = ControlCharacterIn(argument); !control.isEmpty())
         throw Exception(ToCp932(QStringLiteral("サイトの other に制御文字 %1 があるため、開きません")
                                     .arg(control)));
     if (Hook()) {
-        Hook()(owner, target);
+        Hook()(owner, target, argument);
         return;
     }
     // A missing xdg-open is not an error the user sees: the shell's own outcome was

@@ -48,17 +48,8 @@ private:
     TForm2* form2_ = nullptr;
     QList<testsupport::Box>& boxes_ = testsupport::TheSeams().boxes;
 
-    static QStringList opened() {
-        QStringList targets;
-        for (const std::string& t : testsupport::TheSeams().opened)
-            targets << QString::fromStdString(t);
-        return targets;
-    }
-    // The last target as given to the opener.
-    static std::string openedBytes() {
-        const auto& opened = testsupport::TheSeams().opened;
-        return opened.empty() ? std::string() : opened.back();
-    }
+    // The targets as xdg-open would get them.
+    static QStringList opened() { return testsupport::TheSeams().openedArguments; }
 
     QString passPath() const { return dir_->filePath(QStringLiteral("password.dat")); }
 
@@ -533,7 +524,7 @@ private slots:
         form1_->pd->click();
         QCOMPARE(clipboard(), QStringLiteral("pä"));
         form1_->SpeedButton1->click();
-        QCOMPARE(FromCp932(openedBytes()), QStringLiteral("https://café.example/ü"));
+        QCOMPARE(opened(), QStringList{QStringLiteral("https://café.example/ü")});
         lookup(QStringLiteral("ようこそみずか銀行へ"));
         QCOMPARE(form1_->id->Caption(), QStringLiteral("taro(&I)"));
         lookup(QStringLiteral("https://cafe.example/"));
@@ -564,7 +555,7 @@ private slots:
         QFETCH(QByteArray, id);
         QFETCH(QString, typed);
         QFETCH(bool, found);
-        start("[" + name + "]\r\nid=" + id + "\r\npd=" + id + "\r\n");
+        start("[" + name + "]\r\nid=" + id + "\r\npd=" + id + "\r\nother=" + id + "\r\n");
         const QString listed = testsupport::Unicode(testsupport::Bytes(name));
         QCOMPARE(form1_->ComboBox->itemText(0), listed);
         if (typed.isNull())
@@ -583,6 +574,8 @@ private slots:
         QCOMPARE(clipboard(), shownId);
         form1_->pd->click();
         QCOMPARE(clipboard(), shownId);
+        form1_->SpeedButton1->click(); // "other" holds the same bytes
+        QCOMPARE(opened(), QStringList{shownId});
     }
 
     // The ID and the password go onto the clipboard without passing through any edit: an
@@ -700,17 +693,19 @@ private slots:
             const std::string target = std::string("https://x.example/a") + char(c) + "b";
             const bool control = c < 0x20 || c == 0x7F;
             if (control)
-                QVERIFY_THROWS_EXCEPTION(Exception, OpenWithDesktop(form1_, target));
+                QVERIFY_THROWS_EXCEPTION(Exception,
+                                         OpenWithDesktop(form1_, target, TextEncoding::Cp932));
             else if (c < 0x80)
-                OpenWithDesktop(form1_, target);
+                OpenWithDesktop(form1_, target, TextEncoding::Cp932);
         }
         for (const char* c : {"\xC2\x80", "\xC2\x9F", "\xC2\xA0", "\xE2\x80\xA8", "\xC3\xA9"}) {
             const std::string target = Utf8ToText(std::string("https://x.example/") + c);
             const bool control = QByteArray(c).startsWith("\xC2") && uchar(c[1]) < 0xA0;
             if (control)
-                QVERIFY_THROWS_EXCEPTION(Exception, OpenWithDesktop(form1_, target));
+                QVERIFY_THROWS_EXCEPTION(Exception,
+                                         OpenWithDesktop(form1_, target, TextEncoding::Utf8));
             else
-                OpenWithDesktop(form1_, target);
+                OpenWithDesktop(form1_, target, TextEncoding::Utf8);
         }
         QCOMPARE(opened().size(), 0x80 - 0x20 - 1 + 3);
     }

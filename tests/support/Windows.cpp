@@ -18,6 +18,7 @@ QStringList Seams::Texts() const {
 void Seams::Clear() {
     boxes.clear();
     opened.clear();
+    openedArguments.clear();
 }
 
 Seams& TheSeams() {
@@ -31,7 +32,10 @@ Seams& InstallSeams(TApplication& app) {
         seams.boxes.append({text, caption, flags});
         return 1;
     });
-    SetOpenerHook([&seams](QWidget*, const std::string& target) { seams.opened.push_back(target); });
+    SetOpenerHook([&seams](QWidget*, const std::string& target, const QString& argument) {
+        seams.opened.push_back(target);
+        seams.openedArguments << argument;
+    });
     return seams;
 }
 

@@ -30,6 +30,7 @@ struct Box {
 struct Seams {
     QList<Box> boxes;
     std::vector<std::string> opened;
+    QStringList openedArguments; // the same targets as xdg-open would get them
 
     QStringList Texts() const;
     void Clear();
