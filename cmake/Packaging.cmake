@@ -22,7 +22,7 @@ full-width kanji, hiragana furigana and half-width katakana, telephone
 numbers, e-mail address, home page and company details, and copies any single
 item with one click. It also reads a password file kept by hand and copies a
 site's login ID or password. Its files are code page 932 text, as on Windows.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${MIZUKA_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -141,14 +141,14 @@ void SaveProfile(const std::string& iniFileName,
                  const std::array<std::string, ProfileRowCount>& values) {
     TIniUpdate update(iniFileName);
     Queue(update, values);
-    update.Commit();
+    update.Commit(NewProfileMode);
 }
 
 namespace {
-// Where the profile lives decides its folder and a new file's mode.
+// Where the profile lives decides its folder; a new file is the user's alone wherever it is.
 void CommitAt(const ProfileLocation& where, TIniUpdate& update) {
     PrepareProfileFolder(where);
-    update.Commit(where.installed ? 0600 : 0666);
+    update.Commit(NewProfileMode);
 }
 } // namespace
 

@@ -67,13 +67,16 @@ struct ProfileFile {
 // receives what the values were read from.
 Profile LoadProfile(const ProfileLocation& where, ProfileFile* file = nullptr);
 
+// A profile holds personal data: one that a save creates is readable by the user alone
+// (less the umask); an existing profile keeps its mode.
+inline constexpr unsigned NewProfileMode = 0600;
+
 // Saves the 35 values (table order) in one atomic replacement of the file. Throws
 // Exception when a value holds CR or LF or the file cannot be written; the file is then
 // unchanged.
 void SaveProfile(const std::string& iniFileName,
                  const std::array<std::string, ProfileRowCount>& values);
-// The same into `where.file`; an installed copy first makes its folder (0700), and a
-// profile it creates there is readable by the user alone (0600).
+// The same into `where.file`; an installed copy first makes its folder (0700).
 void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values);
 // The same for values read from `file` (in its encoding's text), in which the user

@@ -1,7 +1,10 @@
 #include "ProfileLocation.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +22,34 @@ std::string WithFinalDelim(std::string folder) {
     return folder;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+// The folder with every link resolved and its final "/", or the folder as given when it
+// cannot be resolved (it does not exist).
+std::string RealFolder(const std::string& folder) {
+    char buf[PATH_MAX];
+    if (folder.empty() || ::realpath(folder.c_str(), buf) == nullptr) return WithFinalDelim(folder);
+    return WithFinalDelim(buf);
+}
+
+// The installation folders of this build, separated by ":".
+std::vector<std::string> BuildInstallFolders() {
+    std::vector<std::string> folders;
+#ifdef MIZUKA_INSTALL_FOLDERS
+    const std::string all = MIZUKA_INSTALL_FOLDERS;
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t end = std::min(all.find(':', start), all.size());
+        if (end > start) folders.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+#endif
+    return folders;
+}
+
+bool MadeAndRemoved(const std::string& folder) {
+    std::string probe = folder + ".mizuka-probe.XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return ::unlink(probe.c_str()) == 0;
 }
 
 } // namespace
@@ -32,18 +60,32 @@ LocationInputs ProcessLocationInputs(std::string exePath) {
     in.home = HomeFolder();
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     in.xdgConfigHome = xdg != nullptr ? xdg : "";
-    in.canCreateIn = [](const std::string& folder) {
-        // Making a file needs both write and search permission on its folder.
-        return ::access(folder.c_str(), W_OK | X_OK) == 0;
-    };
+    in.installFolders = BuildInstallFolders();
+    in.canCreateIn = MadeAndRemoved;
     return in;
 }
 
 ProfileLocation LocateProfile(const LocationInputs& in) {
     ProfileLocation portable{false, ProfileFileName(in.exePath), ExtractFilePath(in.exePath)};
-    if (Exists(portable.file) ||
-        (!portable.folder.empty() && in.canCreateIn && in.canCreateIn(portable.folder)))
-        return portable;
+    const uid_t me = ::geteuid();
+    const auto isPortable = [&]() {
+        if (portable.folder.empty()) return false;
+        const std::string real = RealFolder(portable.folder);
+        for (const std::string& f : in.installFolders)
+            if (RealFolder(f) == real) return false;
+        struct stat folder {};
+        if (::stat(portable.folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+            return false;
+        // Everybody may plant or read files there, and the system empties it.
+        if ((folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH)) return false;
+        // A profile beside the program is this user's only when it is the user's file
+        // (or link); another user's profile makes the copy an installed one.
+        struct stat profile {};
+        if (::lstat(portable.file.c_str(), &profile) == 0) return profile.st_uid == me;
+        return folder.st_uid == me && (folder.st_mode & S_IWUSR) && in.canCreateIn &&
+               in.canCreateIn(portable.folder);
+    };
+    if (isPortable()) return portable;
 
     std::string config;
     if (!in.xdgConfigHome.empty() && in.xdgConfigHome.front() == PathDelim)

@@ -1,11 +1,12 @@
 #pragma once
 // Where the profile lives. A portable copy keeps it beside the executable, named after
-// it with ".INI"; a copy installed where the user cannot write (a package in /usr/bin)
-// keeps it in the user's configuration folder, $XDG_CONFIG_HOME/mizuka/mizuka.INI.
+// it with ".INI"; an installed copy (a package in /usr/bin, a folder that is not the
+// user's) keeps it in the user's configuration folder, $XDG_CONFIG_HOME/mizuka/mizuka.INI.
 // The choice is made once per run, so that every save writes the file the load read.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mizuka {
 
@@ -24,17 +25,23 @@ struct LocationInputs {
     std::string exePath;       // full path of the executable
     std::string home;          // the user's home folder (HomeFolder())
     std::string xdgConfigHome; // $XDG_CONFIG_HOME, empty when unset
-    // True when the user may create files in the folder (with its final "/").
+    // The folders the build installs the program into: never portable, whoever runs it.
+    std::vector<std::string> installFolders;
+    // True when a file can really be made and removed in the folder (with its final "/").
     std::function<bool(const std::string& folder)> canCreateIn;
 };
 
-// The inputs of this process: its environment, and access(2) for the folder test (so a
-// user that may override permissions, such as root, counts as able to write).
+// The inputs of this process: its environment, the build's installation folders, and a
+// file made and removed in the folder for the folder test (permission bits alone do not
+// tell: root ignores them, and a read-only mount or an immutable folder refuses anyway).
 LocationInputs ProcessLocationInputs(std::string exePath);
 
-// A profile already beside the executable, or a folder the user can write, makes a
-// portable copy; otherwise the copy is installed. The configuration folder follows the
-// XDG rule: $XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config.
+// A copy is portable when the executable's folder is none of the installation folders
+// and not a sticky folder that everybody may write into (/tmp), and either a profile
+// beside the executable belongs to the user, or the folder belongs to the user, grants
+// its owner write permission and passes canCreateIn. Otherwise it is installed. The
+// configuration folder follows the XDG rule: $XDG_CONFIG_HOME when it is an absolute
+// path, otherwise $HOME/.config.
 ProfileLocation LocateProfile(const LocationInputs& in);
 
 // Before a save into an installed copy's folder: makes the folder and any missing parent

@@ -43,15 +43,18 @@ private slots:
     void locate_data();
     void locate();
     void realFolderTest();
+    void installationFolders();
     void installedSaveMakesPrivateFolderAndFile();
     void installedSaveKeepsWhatExists();
-    void portableSaveKeepsTheUmaskRule();
+    void newProfileIsPrivate_data();
+    void newProfileIsPrivate();
     void folderThatCannotBeMadeNamesTheProfile();
 };
 
 // `X` in the expected paths stands for the test's folder; the executable is X/bin/mizuka.
 void TestLocation::locate_data() {
-    QTest::addColumn<bool>("writable");    // the user may create files in X/bin
+    QTest::addColumn<bool>("writable");    // a file can be made and removed in X/bin
+    QTest::addColumn<QString>("bin");      // what X/bin is: see the rows
     QTest::addColumn<QString>("existing"); // what lies at X/bin/mizuka.INI
     QTest::addColumn<QString>("xdg");
     QTest::addColumn<QString>("home");
@@ -60,61 +63,109 @@ void TestLocation::locate_data() {
     QTest::addColumn<QString>("folder");
 
     const QString portable = "X/bin/mizuka.INI", bin = "X/bin/";
-    QTest::newRow("writable folder") << true << "" << "/c" << "/h" << false << portable << bin;
+    const QString config = "/c/mizuka/mizuka.INI", configFolder = "/c/mizuka/";
+    QTest::newRow("writable folder") << true << "mine" << "" << "/c" << "/h" << false << portable
+                                     << bin;
     QTest::newRow("profile beside a read-only program")
-        << false << "file" << "/c" << "/h" << false << portable << bin;
+        << false << "mine" << "file" << "/c" << "/h" << false << portable << bin;
     QTest::newRow("link to a profile elsewhere")
-        << false << "link" << "/c" << "/h" << false << portable << bin;
+        << false << "mine" << "link" << "/c" << "/h" << false << portable << bin;
     QTest::newRow("installed, XDG_CONFIG_HOME")
-        << false << "" << "/c" << "/h" << true << "/c/mizuka/mizuka.INI" << "/c/mizuka/";
+        << false << "mine" << "" << "/c" << "/h" << true << config << configFolder;
     QTest::newRow("installed, XDG_CONFIG_HOME with final slash")
-        << false << "" << "/c/" << "/h" << true << "/c/mizuka/mizuka.INI" << "/c/mizuka/";
+        << false << "mine" << "" << "/c/" << "/h" << true << config << configFolder;
     QTest::newRow("installed, XDG_CONFIG_HOME unset")
-        << false << "" << "" << "/h" << true << "/h/.config/mizuka/mizuka.INI"
+        << false << "mine" << "" << "" << "/h" << true << "/h/.config/mizuka/mizuka.INI"
         << "/h/.config/mizuka/";
     QTest::newRow("installed, XDG_CONFIG_HOME not absolute")
-        << false << "" << "cfg" << "/h" << true << "/h/.config/mizuka/mizuka.INI"
+        << false << "mine" << "" << "cfg" << "/h" << true << "/h/.config/mizuka/mizuka.INI"
         << "/h/.config/mizuka/";
     QTest::newRow("installed, home is the root")
-        << false << "" << "" << "/" << true << "/.config/mizuka/mizuka.INI" << "/.config/mizuka/";
+        << false << "mine" << "" << "" << "/" << true << "/.config/mizuka/mizuka.INI"
+        << "/.config/mizuka/";
     QTest::newRow("installed, nowhere to go: beside the program")
-        << false << "" << "" << "" << false << portable << bin;
+        << false << "mine" << "" << "" << "" << false << portable << bin;
+
+    // Whose folder and whose profile. "install": the folder the build installs into, as
+    // itself or through a link; "others": the folder belongs to another user; "no write
+    // bit": the owner's write bit is off (root could write anyway); "sticky": mode 1777,
+    // like /tmp. "others": the profile beside the program is another user's.
+    QTest::newRow("the installation folder, writable (root)")
+        << true << "install" << "" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("the installation folder through a link")
+        << true << "install link" << "" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("the installation folder with the user's profile")
+        << true << "install" << "file" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("another user's folder that the user may write into")
+        << true << "others" << "" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("another user's folder with the user's profile")
+        << true << "others" << "file" << "/c" << "/h" << false << portable << bin;
+    QTest::newRow("another user's profile beside the program")
+        << true << "mine" << "others" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("a folder without its owner's write bit (root)")
+        << true << "no write bit" << "" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("a sticky folder that everybody may write into")
+        << true << "sticky" << "" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("a sticky folder, with the user's profile")
+        << true << "sticky" << "file" << "/c" << "/h" << true << config << configFolder;
+    QTest::newRow("a sticky folder, with a link of the user's")
+        << true << "sticky" << "link" << "/c" << "/h" << true << config << configFolder;
 }
 
 void TestLocation::locate() {
     QFETCH(bool, writable);
+    QFETCH(QString, bin);
     QFETCH(QString, existing);
     QFETCH(QString, xdg);
     QFETCH(QString, home);
     QFETCH(bool, installed);
     QFETCH(QString, file);
     QFETCH(QString, folder);
+    constexpr uid_t Other = 65534;
+    if ((bin == "others" || existing == "others") && !testsupport::IsRoot())
+        QSKIP("only root can give a file to another user");
 
     QTemporaryDir dir;
     const std::string x = dir.path().toStdString();
     QVERIFY(QDir(dir.path()).mkdir("bin"));
-    if (existing == "file") WriteFile(x + "/bin/mizuka.INI", "");
-    if (existing == "link")
-        QVERIFY(::symlink("/nowhere/mizuka.INI", (x + "/bin/mizuka.INI").c_str()) == 0);
+    const std::string ini = x + "/bin/mizuka.INI";
+    if (existing == "file" || existing == "others") WriteFile(ini, "");
+    if (existing == "others") QVERIFY(::lchown(ini.c_str(), Other, Other) == 0);
+    if (existing == "link") QVERIFY(::symlink("/nowhere/mizuka.INI", ini.c_str()) == 0);
 
-    std::vector<std::string> asked;
     LocationInputs in;
     in.exePath = x + "/bin/mizuka";
     in.home = home.toStdString();
     in.xdgConfigHome = xdg.toStdString();
+    in.installFolders = {"/usr/bin/"};
+    if (bin == "install") in.installFolders.push_back(x + "/bin/");
+    if (bin == "install link") {
+        QVERIFY(::symlink("bin", (x + "/linked").c_str()) == 0);
+        in.installFolders.push_back(x + "/linked");
+    }
+    if (bin == "others") QVERIFY(::chown((x + "/bin").c_str(), Other, Other) == 0);
+    if (bin == "no write bit") QVERIFY(::chmod((x + "/bin").c_str(), 0555) == 0);
+    if (bin == "sticky") QVERIFY(::chmod((x + "/bin").c_str(), 01777) == 0);
+    std::vector<std::string> asked;
     in.canCreateIn = [&](const std::string& f) {
         asked.push_back(f);
         return writable;
     };
     const ProfileLocation where = LocateProfile(in);
+    ::chmod((x + "/bin").c_str(), 0755);
     QCOMPARE(where.installed, installed);
     QCOMPARE(QString::fromStdString(where.file), QString(file).replace("X", dir.path()));
     QCOMPARE(QString::fromStdString(where.folder), QString(folder).replace("X", dir.path()));
-    if (existing.isEmpty()) QCOMPARE(asked, std::vector<std::string>{x + "/bin/"});
+    // The real test makes a file: it is made only in a folder of the user's own.
+    if (existing.isEmpty() && bin == "mine")
+        QCOMPARE(asked, std::vector<std::string>{x + "/bin/"});
+    else
+        QCOMPARE(asked, std::vector<std::string>{});
 }
 
-// The process's own test is access(2): root may write into a read-only folder, so for
-// root a program there is a portable copy. Run also as an ordinary user.
+// The process's own folder test makes and removes a file: root may write into a folder
+// without write bits, but not into an immutable one. Either way a program in a folder
+// whose owner may not write is an installed copy. Run also as an ordinary user.
 void TestLocation::realFolderTest() {
     QTemporaryDir dir;
     const std::string x = testsupport::DirPath(dir);
@@ -124,8 +175,28 @@ void TestLocation::realFolderTest() {
     QVERIFY(in.canCreateIn(x));
     QVERIFY(!in.canCreateIn(x + "missing/"));
     QCOMPARE(in.canCreateIn(x + "ro/"), testsupport::IsRoot());
-    QCOMPARE(LocateProfile(in).installed, !testsupport::IsRoot());
+    QVERIFY(LocateProfile(in).installed);
     ::chmod((x + "ro").c_str(), 0755);
+    bool immutable = false;
+    if (testsupport::MakeUnwritableFolder(x + "ro", immutable)) {
+        QVERIFY(!in.canCreateIn(x + "ro/"));
+        testsupport::RestoreFolder(x + "ro", immutable);
+    }
+    // The test leaves nothing behind.
+    QCOMPARE(testsupport::List(x), std::vector<std::string>{"ro"});
+    QCOMPARE(testsupport::List(x + "ro"), std::vector<std::string>{});
+    QVERIFY(!LocateProfile(ProcessLocationInputs(x + "mizuka")).installed);
+}
+
+// The package's program folder is never a portable copy's, also for root (who may write
+// there), and the folder `cmake --install` uses neither.
+void TestLocation::installationFolders() {
+    const LocationInputs package = ProcessLocationInputs("/usr/bin/mizuka");
+    QVERIFY(std::find(package.installFolders.begin(), package.installFolders.end(),
+                      "/usr/bin/") != package.installFolders.end());
+    QVERIFY(LocateProfile(package).installed);
+    for (const std::string& folder : package.installFolders)
+        QVERIFY2(LocateProfile(ProcessLocationInputs(folder + "mizuka")).installed, folder.c_str());
 }
 
 void TestLocation::installedSaveMakesPrivateFolderAndFile() {
@@ -156,13 +227,37 @@ void TestLocation::installedSaveKeepsWhatExists() {
     QVERIFY(ReadFile(where.file).rfind("; mine\r\n", 0) == 0);
 }
 
-void TestLocation::portableSaveKeepsTheUmaskRule() {
-    const Umask usual(022);
+// A profile that a save makes is the user's alone, portable or installed, whatever the
+// umask allows; an existing one keeps its mode.
+void TestLocation::newProfileIsPrivate_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("existing"); // the mode of a profile already there; 0: none
+    QTest::addColumn<int>("mode");
+    for (bool installed : {false, true}) {
+        const char* kind = installed ? "installed" : "portable";
+        QTest::addRow("%s, umask 022", kind) << installed << 022 << 0 << 0600;
+        QTest::addRow("%s, umask 0", kind) << installed << 0 << 0 << 0600;
+        QTest::addRow("%s, umask 077", kind) << installed << 077 << 0 << 0600;
+        QTest::addRow("%s, an existing 0644 profile", kind) << installed << 022 << 0644 << 0644;
+    }
+}
+
+void TestLocation::newProfileIsPrivate() {
+    QFETCH(bool, installed);
+    QFETCH(int, umask);
+    QFETCH(int, existing);
+    QFETCH(int, mode);
+    const Umask set(static_cast<mode_t>(umask));
     QTemporaryDir dir;
     const std::string x = testsupport::DirPath(dir);
-    const ProfileLocation where{false, x + "mizuka.INI", x};
+    const ProfileLocation where{installed, x + "mizuka.INI", x};
+    if (existing != 0) {
+        WriteFile(where.file, "; mine\r\n");
+        QVERIFY(::chmod(where.file.c_str(), static_cast<mode_t>(existing)) == 0);
+    }
     SaveProfile(where, SomeValues());
-    QCOMPARE(ModeOf(where.file), mode_t(0644));
+    QCOMPARE(ModeOf(where.file), mode_t(mode));
 }
 
 void TestLocation::folderThatCannotBeMadeNamesTheProfile() {
