@@ -1,14 +1,20 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "CodePage.h"
 #include "Exception.h"
+#include "FileBytes.h"
 #include "FileNames.h"
 #include "SaveTemporary.h"
 
@@ -24,6 +30,11 @@ ssize_t DoWrite(int fd, const void* data, size_t size) {
 int DoFsync(int fd) {
     auto& h = AtomicFileHooks();
     return h.fsync ? h.fsync(fd) : ::fsync(fd);
+}
+
+int DoFchmod(int fd, mode_t mode) {
+    auto& h = AtomicFileHooks();
+    return h.fchmod ? h.fchmod(fd, mode) : ::fchmod(fd, mode);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -51,6 +62,255 @@ mode_t CurrentUmask() {
     return m;
 }
 
+Exception Refusal(std::string_view path, const char* whyUtf8) {
+    return Exception::AboutFile(std::string(path),
+                                Cp932Literal(std::string(" に書き込めません（") + whyUtf8 + "）"));
+}
+
+void SyncFolder(const std::string& folder) {
+    const int dfd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// --- Extended attributes (the ACL is one: system.posix_acl_access) ---
+
+// The names of the attributes of a file (by path when `fd` < 0); false when they cannot
+// be listed. A file system without attributes has none.
+bool AttributeNames(const std::string& path, int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<char> buf;
+    for (;;) {
+        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP || errno == ENOSYS;
+        buf.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, buf.data(), buf.size())
+                                    : ::llistxattr(path.c_str(), buf.data(), buf.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::string name(buf.data() + at);
+            at += name.size() + 1;
+            if (!name.empty()) names.push_back(name);
+        }
+        return true;
+    }
+}
+
+bool AttributeValue(const std::string& path, int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.c_str(), nullptr, 0)
+                                     : ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name.c_str(), value.data(), value.size())
+                                    : ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+// Gives `to` exactly the attributes of the file at `from`; false when one cannot be set
+// or removed.
+bool CopyAttributes(const std::string& from, int to) {
+    std::vector<std::string> wanted, present;
+    if (!AttributeNames(from, -1, wanted) || !AttributeNames({}, to, present)) return false;
+    for (const std::string& name : present)
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0)
+            return false;
+    for (const std::string& name : wanted) {
+        std::string value, current;
+        if (!AttributeValue(from, -1, name, value)) return false;
+        if (AttributeValue({}, to, name, current) && current == value) continue;
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Gives the temporary file what a reader of the target sees of it: owner, group, mode
+// and attributes (`old` is null for a new file, made with `newMode`). False when any of
+// it cannot be kept.
+bool CarryOver(int fd, const std::string& target, const struct stat* old, mode_t newMode) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (old != nullptr && (now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+        ::fchown(fd, old->st_uid, old->st_gid) != 0)
+        return false;
+    const mode_t mode = old != nullptr ? old->st_mode & 07777 : newMode;
+    if (DoFchmod(fd, mode) != 0) {
+        const int err = errno;
+        // A file system that keeps no modes (FAT) gives every file the same one: nothing
+        // is lost when the old file shows the mode the new one has.
+        if (::fstat(fd, &now) != 0) return false;
+        if (old != nullptr ? (now.st_mode & 07777) != mode
+                           : err != ENOSYS && err != EOPNOTSUPP && err != EPERM)
+            return false;
+    }
+    return old == nullptr || CopyAttributes(target, fd);
+}
+
+// --- Writing in place, with a journal ---
+
+constexpr std::string_view JournalMagic = "mizuka in-place save 1\n";
+
+std::uint64_t Fnv1a(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The user's state folder for journals: $XDG_STATE_HOME/mizuka/ when it is an absolute
+// path, otherwise ~/.local/state/mizuka/; empty when there is no home.
+std::string JournalFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg != nullptr && xdg[0] == PathDelim) return std::string(xdg) + "/mizuka/";
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return home + (home.back() == PathDelim ? "" : "/") + ".local/state/mizuka/";
+}
+
+// The journal of one file, named after its path (the path inside tells collisions apart).
+std::string JournalPath(const std::string& target) {
+    const std::string folder = JournalFolder();
+    if (folder.empty()) return {};
+    static const char digits[] = "0123456789abcdef";
+    std::string name = "save-";
+    const std::uint64_t h = Fnv1a(target);
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += digits[(h >> shift) & 15];
+    return folder + name + ".journal";
+}
+
+struct Journal {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string target;
+    std::string bytes;
+};
+
+std::string JournalText(const Journal& j) {
+    std::string out(JournalMagic);
+    out += std::to_string(static_cast<unsigned long long>(j.dev)) + " " +
+           std::to_string(static_cast<unsigned long long>(j.ino)) + " " +
+           std::to_string(j.target.size()) + " " + std::to_string(j.bytes.size()) + "\n";
+    out += j.target;
+    out += j.bytes;
+    return out;
+}
+
+bool ParseJournal(const std::string& text, Journal& j) {
+    if (text.compare(0, JournalMagic.size(), JournalMagic) != 0) return false;
+    const std::size_t eol = text.find('\n', JournalMagic.size());
+    if (eol == std::string::npos) return false;
+    unsigned long long dev = 0, ino = 0, pathSize = 0, size = 0;
+    const std::string header = text.substr(JournalMagic.size(), eol - JournalMagic.size());
+    if (std::sscanf(header.c_str(), "%llu %llu %llu %llu", &dev, &ino, &pathSize, &size) != 4)
+        return false;
+    const std::size_t body = eol + 1;
+    if (text.size() - body != pathSize + size) return false;
+    j.dev = static_cast<dev_t>(dev);
+    j.ino = static_cast<ino_t>(ino);
+    j.target = text.substr(body, pathSize);
+    j.bytes = text.substr(body + pathSize);
+    return true;
+}
+
+// Overwrites the open file with `bytes` from its start and cuts it there. The room is
+// reserved first, so that a full disk is found before anything is changed.
+bool Overwrite(int fd, std::string_view bytes) {
+    if (!bytes.empty() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
+           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+}
+
+// Replaces the file by a rename of its temporary file, keeping what `CarryOver` keeps.
+enum class Replaced { Yes, KeepsTooLittle, NoTemporary };
+Replaced ReplaceFile(const std::string& path, const std::string& target, std::string_view bytes,
+                     const struct stat* old, mode_t newMode) {
+    const std::string folder = ExtractFilePath(target);
+    const std::string name = target.substr(folder.size());
+    TSaveTemporary tmp;
+    switch (tmp.Open(folder, name)) {
+    case TSaveTemporary::Status::Open:
+        break;
+    case TSaveTemporary::Status::Busy:
+        throw Refusal(path, "別の保存が同じファイルを書き込み中です");
+    case TSaveTemporary::Status::Foreign:
+        if (old == nullptr)
+            throw Refusal(path, "保存に使う一時ファイルの名前を別のファイルが使っています");
+        return Replaced::NoTemporary;
+    case TSaveTemporary::Status::CannotCreate:
+        if (old == nullptr) throw CannotWriteError(path);
+        return Replaced::NoTemporary;
+    }
+    if (!WriteAll(tmp.Fd(), bytes)) throw CannotWriteError(path);
+    if (!CarryOver(tmp.Fd(), target, old, newMode)) {
+        if (old == nullptr) throw CannotWriteError(path);
+        return Replaced::KeepsTooLittle;
+    }
+    if (DoFsync(tmp.Fd()) != 0 || !tmp.Replace(target)) throw CannotWriteError(path);
+    // The rename is done; flushing the folder makes it durable. Its failure cannot undo it.
+    SyncFolder(folder);
+    return Replaced::Yes;
+}
+
+void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes,
+                  const struct stat& old) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw CannotWriteError(path);
+    struct stat st {};
+    std::string before;
+    const bool same = ::fstat(fd, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino &&
+                      ReadFileBytes(target, before) == ReadStatus::Ok;
+    if (!same) {
+        ::close(fd);
+        throw CannotWriteError(path);
+    }
+
+    // The journal holds the new bytes before the first byte of the file changes.
+    const std::string journal = JournalPath(target);
+    const auto noJournal = [&]() {
+        ::close(fd);
+        return Refusal(path, "中断に備えた控えを作れません");
+    };
+    if (journal.empty() || !MakePrivateFolders(ExtractFilePath(journal))) throw noJournal();
+    try {
+        ReplaceFile(journal, journal, JournalText({st.st_dev, st.st_ino, target, std::string(bytes)}),
+                    nullptr, 0600);
+    } catch (const Exception&) {
+        throw noJournal();
+    }
+
+    const bool written = Overwrite(fd, bytes) && DoFsync(fd) == 0;
+    // A failure that was no kill puts the old bytes and time back; only when that fails
+    // too does the journal stay, for the next start to finish the save.
+    bool restored = false;
+    if (!written && Overwrite(fd, before)) {
+        restored = true;
+        DoFsync(fd);
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        ::futimens(fd, times);
+    }
+    ::close(fd);
+    if (written || restored) {
+        ::unlink(journal.c_str());
+        SyncFolder(ExtractFilePath(journal));
+    }
+    if (!written) throw CannotWriteError(path);
+}
+
 } // namespace
 
 AtomicFileHookSet& AtomicFileHooks() {
@@ -63,65 +323,82 @@ Exception CannotWriteError(std::string_view path) {
     return Exception::AboutFile(std::string(path), text);
 }
 
+bool MakePrivateFolders(const std::string& folder) {
+    // Each missing folder from the top down; an existing one is left as it is.
+    for (std::size_t end = folder.find(PathDelim, 1); end != std::string::npos;
+         end = folder.find(PathDelim, end + 1)) {
+        const std::string part = folder.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            // The umask must not widen or narrow what a private folder needs.
+            ::chmod(part.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string ResolveWriteTarget(const std::string& path) {
     std::string p = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        const std::string folder = ExtractFilePath(p);
+        struct stat dir {};
+        if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+            (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
+            throw Refusal(path, "誰でも書き込めるフォルダーにある他のユーザーのリンクです");
         std::vector<char> buf(PATH_MAX);
         const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return p;
         std::string link(buf.data(), static_cast<std::size_t>(n));
-        p = link.front() == PathDelim ? link : ExtractFilePath(p) + link;
+        p = link.front() == PathDelim ? link : folder + link;
     }
     return p;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
     const std::string target = ResolveWriteTarget(path);
-    const auto fail = [&]() { throw CannotWriteError(path); };
 
-    // The file's permission bits carry over; a file without any write bit is read-only,
-    // also for a user that could override it.
-    mode_t mode = newFileMode & 0777 & ~CurrentUmask();
+    // A file without any write bit is read-only, also for a user that could override it.
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-            fail();
-        mode = st.st_mode & 07777;
+            throw CannotWriteError(path);
     } else if (errno != ENOENT) {
-        fail();
+        throw CannotWriteError(path);
     }
 
-    std::string folder = ExtractFilePath(target);
-    const std::string name = target.substr(folder.size());
-    RemoveStaleTemporaries(folder, name);
-    // An unnamed temporary file where the file system has them; a named one otherwise,
-    // also when the unnamed one cannot be given a name for its rename.
-    bool replaced = false;
-    for (const auto kind : {TSaveTemporary::Kind::Unnamed, TSaveTemporary::Kind::Named}) {
-        TSaveTemporary tmp;
-        if (!tmp.Open(folder, name, mode, kind)) {
-            if (kind == TSaveTemporary::Kind::Unnamed) continue;
-            fail();
-        }
-        if (!WriteAll(tmp.Fd(), bytes) || DoFsync(tmp.Fd()) != 0) fail();
-        const auto result = tmp.Replace(target);
-        if (result == TSaveTemporary::Result::Replaced) {
-            replaced = true;
-            break;
-        }
-        if (result == TSaveTemporary::Result::Failed || kind == TSaveTemporary::Kind::Named) fail();
-    }
-    if (!replaced) fail();
+    const std::string folder = ExtractFilePath(target);
+    RemoveStaleTemporaries(folder, target.substr(folder.size()));
+    // Another name of the file would keep the old bytes after a rename.
+    if (exists && st.st_nlink > 1) return WriteInPlace(path, target, bytes, st);
+    const Replaced r = ReplaceFile(path, target, bytes, exists ? &st : nullptr,
+                                   newFileMode & 0777 & ~CurrentUmask());
+    if (r != Replaced::Yes) WriteInPlace(path, target, bytes, st);
+}
 
-    // The rename is done; flushing the folder makes it durable. Its failure cannot undo it.
-    const int dfd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+void RecoverInterruptedSave(const std::string& path) {
+    const std::string target = ResolveWriteTarget(path);
+    const std::string journal = JournalPath(target);
+    std::string text;
+    if (journal.empty() || ReadFileBytes(journal, text) != ReadStatus::Ok) return;
+    Journal j;
+    if (!ParseJournal(text, j) || j.target != target) return; // another file's
+    text.clear();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || st.st_dev != j.dev || st.st_ino != j.ino) {
+        // The file was replaced or removed since: the journal is of no use any more.
+        ::unlink(journal.c_str());
+        return;
     }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool done = fd >= 0 && Overwrite(fd, j.bytes) && DoFsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!done) throw Refusal(path, "中断した前回の保存を終えられません");
+    ::unlink(journal.c_str());
+    SyncFolder(ExtractFilePath(journal));
 }
 
 } // namespace mizuka

@@ -180,6 +180,8 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
 }
 
 void TIniUpdate::Commit(mode_t newFileMode) {
+    // A save killed while it wrote in place is finished first: the changes apply to whole text.
+    RecoverInterruptedSave(fileName_);
     const std::string target = ResolveWriteTarget(fileName_);
     std::string text;
     switch (ReadFileBytes(target, text)) {

@@ -100,18 +100,7 @@ ProfileLocation LocateProfile(const LocationInputs& in) {
 }
 
 void PrepareProfileFolder(const ProfileLocation& where) {
-    if (!where.installed) return;
-    // Each missing folder from the top down; an existing one is left as it is.
-    for (std::size_t end = where.folder.find(PathDelim, 1); end != std::string::npos;
-         end = where.folder.find(PathDelim, end + 1)) {
-        const std::string part = where.folder.substr(0, end);
-        if (::mkdir(part.c_str(), 0700) == 0) {
-            // The umask must not widen or narrow what a private folder needs.
-            ::chmod(part.c_str(), 0700);
-        } else if (errno != EEXIST) {
-            throw CannotWriteError(where.file);
-        }
-    }
+    if (where.installed && !MakePrivateFolders(where.folder)) throw CannotWriteError(where.file);
 }
 
 } // namespace mizuka

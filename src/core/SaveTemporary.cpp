@@ -1,14 +1,11 @@
 #include "SaveTemporary.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,36 +16,13 @@ namespace mizuka {
 
 namespace {
 
-constexpr const char* MarkAttribute = "user.mizuka.save";
 constexpr std::string_view Suffix = ".mizuka-save";
+
+// Earlier versions named each temporary file with a token and marked it with the token.
+constexpr const char* MarkAttribute = "user.mizuka.save";
 constexpr std::size_t TokenLength = 16;
 
-std::string NewToken() {
-    unsigned char bytes[TokenLength / 2] = {};
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        // No entropy yet: the name only has to be unused, which O_EXCL or link checks.
-        static unsigned counter = 0;
-        const auto t = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-        const unsigned long long v = t ^ (static_cast<unsigned long long>(::getpid()) << 40) ^
-                                     (static_cast<unsigned long long>(++counter) << 20);
-        for (std::size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(v >> (8 * i));
-    }
-    static const char digits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
-    }
-    return token;
-}
-
-std::string TemporaryName(const std::string& name, const std::string& token) {
-    return "." + name + "." + token + std::string(Suffix);
-}
-
-// The token of a name of the temporary-file form for `name`, or empty text.
+// The token of a name of the earlier temporary-file form for `name`, or empty text.
 std::string_view TokenOf(std::string_view entry, const std::string& name) {
     const std::size_t prefix = name.size() + 2;
     if (entry.size() != prefix + TokenLength + Suffix.size() || entry[0] != '.' ||
@@ -61,85 +35,80 @@ std::string_view TokenOf(std::string_view entry, const std::string& name) {
     return token;
 }
 
-int DoOpenUnnamed(const std::string& folder, mode_t mode) {
-    auto& h = AtomicFileHooks();
-    const char* dir = folder.empty() ? "." : folder.c_str();
-    constexpr int flags = O_WRONLY | O_CLOEXEC;
-    return h.openUnnamed ? h.openUnnamed(dir, flags, mode) : ::open(dir, O_TMPFILE | flags, mode);
-}
-
-int DoRename(const char* from, const char* to) {
-    auto& h = AtomicFileHooks();
-    return h.rename ? h.rename(from, to) : ::rename(from, to);
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
 
+std::string SaveTemporaryName(const std::string& name) {
+    return "." + name + std::string(Suffix);
+}
+
 TSaveTemporary::~TSaveTemporary() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    if (fd_ >= 0) ::close(fd_);
+    Close();
 }
 
-bool TSaveTemporary::Open(const std::string& folder, const std::string& name, mode_t mode,
-                          Kind kind) {
-    folder_ = folder;
-    name_ = name;
-    std::string token;
-    if (kind == Kind::Unnamed) {
-        fd_ = DoOpenUnnamed(folder, 0600);
-        if (fd_ < 0) return false;
-        token = NewToken();
-    } else {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            token = NewToken();
-            const std::string path = folder + TemporaryName(name, token);
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ >= 0)
-                path_ = path;
-            else if (errno != EEXIST)
-                return false;
-        }
-        if (fd_ < 0) return false;
-    }
-    // Marked at once, as a save killed before this leaves a file that must stay: without
-    // the mark (or extended attributes) a leftover cannot be proven ours.
-    ::fsetxattr(fd_, MarkAttribute, token.data(), token.size(), 0);
-    // Held until closed: a running save's file is never taken for a leftover.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
-    return ::fchmod(fd_, mode) == 0;
+void TSaveTemporary::Close() {
+    if (fd_ < 0) return;
+    // Still ours (the lock keeps other saves from taking the name meanwhile): a failed
+    // save leaves nothing behind.
+    struct stat mine {}, named {};
+    if (!path_.empty() && ::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+        SameFile(mine, named))
+        ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
 }
 
-bool TSaveTemporary::Link() {
-    // The mark holds the token; the name must carry the same one.
-    char token[TokenLength + 1] = {};
-    const bool marked =
-        ::fgetxattr(fd_, MarkAttribute, token, TokenLength) == static_cast<ssize_t>(TokenLength);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+TSaveTemporary::Status TSaveTemporary::Open(const std::string& folder, const std::string& name) {
+    Close();
+    const std::string path = folder + SaveTemporaryName(name);
+    // A running save holds the lock for a few milliseconds; one that hangs is given two
+    // seconds.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string t = marked ? std::string(token, TokenLength) : NewToken();
-        const std::string path = folder_ + TemporaryName(name_, t);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            path_ = path;
-            return true;
+        const int fd = ::open(path.c_str(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return Status::Foreign;
+            return Status::CannotCreate;
         }
-        if (errno != EEXIST) return false;
-        if (marked) {
-            // Taken (by chance): mark the file anew for another name.
-            const std::string fresh = NewToken();
-            ::fsetxattr(fd_, MarkAttribute, fresh.data(), fresh.size(), 0);
-            std::copy(fresh.begin(), fresh.end(), token);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            ::usleep(20000);
+            continue;
         }
+        // Where the file system has no locks the save goes on without one.
+        struct stat got {}, named {};
+        if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(got, named)) {
+            // The save that held the lock renamed it over its target: take the name anew.
+            ::close(fd);
+            continue;
+        }
+        if (!S_ISREG(got.st_mode) || got.st_uid != ::geteuid() || got.st_nlink != 1) {
+            ::close(fd);
+            return Status::Foreign;
+        }
+        fd_ = fd;
+        path_ = path;
+        // A killed save's leftover: emptied and made private again before it is reused.
+        if (::ftruncate(fd_, 0) != 0 || ((got.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0 &&
+                                         errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)) {
+            Close();
+            return Status::CannotCreate;
+        }
+        return Status::Open;
     }
-    return false;
+    return Status::Busy;
 }
 
-TSaveTemporary::Result TSaveTemporary::Replace(const std::string& target) {
-    if (path_.empty() && !Link()) return Result::CannotLink;
-    if (DoRename(path_.c_str(), target.c_str()) != 0) return Result::Failed;
+bool TSaveTemporary::Replace(const std::string& target) {
+    auto& h = AtomicFileHooks();
+    if ((h.rename ? h.rename(path_.c_str(), target.c_str())
+                  : ::rename(path_.c_str(), target.c_str())) != 0)
+        return false;
     path_.clear();
-    // The target is no temporary file: it keeps no mark.
-    ::fremovexattr(fd_, MarkAttribute);
-    return Result::Replaced;
+    return true;
 }
 
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Accessibility.h"
+#include "AtomicFile.h"
 #include "DisplayGuard.h"
 #include "Exception.h"
 #include "FileNames.h"
@@ -175,6 +176,12 @@ const ProfileLocation& TApplication::Location() {
         LocationInputs in = ProcessLocationInputs(ExeName());
         if (canCreateInOverride_) in.canCreateIn = canCreateInOverride_;
         location_ = LocateProfile(in);
+        // A save that was killed while it wrote the profile in place is finished before the
+        // profile is read; when it cannot be, the next save says why.
+        try {
+            RecoverInterruptedSave(location_->file);
+        } catch (const Exception&) {
+        }
     }
     return *location_;
 }

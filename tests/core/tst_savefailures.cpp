@@ -1,6 +1,7 @@
 // A profile save that fails part-way, or cannot write at all, leaves the file exactly as
-// it was (bytes, mode, time) with no temporary file beside it, and throws the Exception
-// naming the file; transient conditions that a careful writer handles do not fail it.
+// it was (bytes, mode, time) with no temporary file beside it and no journal, and throws
+// the Exception naming the file, whether it replaces the file or writes it in place;
+// transient conditions that a careful writer handles do not fail it.
 
 #include <QtTest>
 
@@ -36,9 +37,19 @@ Values NewValues() {
 const std::string OldProfile = "; my data\r\n[\x91\x53\x8A\x70]\r\nPostn = 100-0001\n"
                                "Extra=kept\r\n\r\n[Unknown]\r\nx=1\r\n";
 
+// True when `fd` is the file at `path` itself, not a temporary file or a journal.
+bool IsFile(int fd, const std::string& path) {
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev;
+}
+
 // Installs a fault in the writer. `param` is the number of bytes written before a write
-// fault strikes.
-void InstallFault(const QString& kind, std::size_t param, std::size_t& left) {
+// fault strikes. With `only` set, writes and flushes strike that file alone (a save in
+// place writes its journal first, which is to succeed), and a failed write strikes once:
+// the save then puts the old bytes back.
+void InstallFault(const QString& kind, std::size_t param, std::size_t& left,
+                  const std::string& only = {}) {
     auto& hooks = AtomicFileHooks();
     left = param;
     if (kind == "ENOSPC")
@@ -66,6 +77,17 @@ void InstallFault(const QString& kind, std::size_t param, std::size_t& left) {
         };
     else
         QFAIL("unknown fault");
+    if (only.empty()) return;
+    if (hooks.write)
+        hooks.write = [only, w = hooks.write, struck = false](int fd, const void* p,
+                                                               size_t n) mutable -> ssize_t {
+            if (struck || !IsFile(fd, only)) return ::write(fd, p, n);
+            const ssize_t r = w(fd, p, n);
+            struck = r <= 0;
+            return r;
+        };
+    if (hooks.fsync)
+        hooks.fsync = [only, y = hooks.fsync](int fd) { return IsFile(fd, only) ? y(fd) : ::fsync(fd); };
 }
 
 bool NoTempFiles(const std::string& dir) {
@@ -79,29 +101,33 @@ bool NoTempFiles(const std::string& dir) {
 class TestSaveFailures : public QObject {
     Q_OBJECT
 
+    testsupport::StateFolder state_;
+
 private slots:
     void cleanup() { AtomicFileHooks() = {}; }
 
-    // Faults injected into the writer, at several points of the file's bytes.
+    // Faults injected into the writer, at several points of the file's bytes. A file with
+    // a second name (a hard link) is written in place.
     void injectedFault_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("after"); // bytes written before the fault; -1: the last byte
         QTest::addColumn<bool>("fileExists");
-        QTest::addColumn<bool>("named"); // named temporary files, as without O_TMPFILE
-        for (bool named : {false, true}) {
-            const char* t = named ? "named temporary" : "unnamed temporary";
+        QTest::addColumn<bool>("inPlace");
+        for (bool inPlace : {false, true}) {
+            const char* t = inPlace ? "in place" : "replaced";
             for (const char* kind : {"ENOSPC", "EIO", "EDQUOT", "write returns 0"})
                 for (int after : {0, 1, 100, -1}) {
                     QTest::addRow("%s after %d bytes, %s", kind, after, t)
-                        << kind << after << true << named;
-                    if (after == 0)
+                        << kind << after << true << inPlace;
+                    if (after == 0 && !inPlace)
                         QTest::addRow("%s, new file, %s", kind, t)
-                            << kind << after << false << named;
+                            << kind << after << false << inPlace;
                 }
-            for (const char* kind :
-                 {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
-                QTest::addRow("%s, %s", kind, t) << kind << 0 << true << named;
-                QTest::addRow("%s, new file, %s", kind, t) << kind << 0 << false << named;
+            for (const char* kind : {"fsync EIO", "fsync ENOSPC", "rename EXDEV", "rename EACCES"}) {
+                // In place nothing of the file is renamed.
+                if (inPlace && QByteArray(kind).startsWith("rename")) continue;
+                QTest::addRow("%s, %s", kind, t) << kind << 0 << true << inPlace;
+                if (!inPlace) QTest::addRow("%s, new file, %s", kind, t) << kind << 0 << false << inPlace;
             }
         }
     }
@@ -110,7 +136,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, after);
         QFETCH(bool, fileExists);
-        QFETCH(bool, named);
+        QFETCH(bool, inPlace);
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString();
         const std::string path = testsupport::Path(dir, "mizuka.INI");
@@ -118,6 +144,7 @@ private slots:
             testsupport::WriteFile(path, OldProfile);
             ::chmod(path.c_str(), 0640);
         }
+        if (inPlace) QVERIFY(::link(path.c_str(), (folder + "/second name").c_str()) == 0);
         const testsupport::FileState before = testsupport::FileState::Of(path);
 
         // The size of the new file, for a fault at its last byte.
@@ -130,18 +157,15 @@ private slots:
             full = testsupport::ReadFile(p).size();
         }
         std::size_t left = 0;
-        InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left);
-        if (named)
-            AtomicFileHooks().openUnnamed = [](const char*, int, mode_t) {
-                errno = EOPNOTSUPP;
-                return -1;
-            };
+        InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left,
+                     inPlace ? path : std::string());
         QCOMPARE(ThrownMessage([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
         AtomicFileHooks() = {};
 
         QVERIFY(testsupport::FileState::Of(path) == before);
         QVERIFY(NoTempFiles(folder));
-        QCOMPARE(testsupport::List(folder).size(), std::size_t(fileExists ? 1 : 0));
+        QVERIFY(state_.Journals().empty());
+        QCOMPARE(testsupport::List(folder).size(), std::size_t(fileExists ? 1 : 0) + inPlace);
         // The same save works once the fault is gone.
         SaveProfile(path, NewValues());
         QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
@@ -189,7 +213,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("read-only file") << "ro-file";
         QTest::newRow("immutable file") << "immutable-file";
-        QTest::newRow("read-only folder, file present") << "ro-folder";
+        QTest::newRow("read-only folder, read-only file present") << "ro-folder";
         QTest::newRow("read-only folder, no file") << "ro-folder-new";
         QTest::newRow("missing folder") << "missing";
         QTest::newRow("a file where the folder should be") << "file-as-folder";
@@ -214,7 +238,10 @@ private slots:
             lockedDir = d + "/locked";
             QVERIFY(::mkdir(lockedDir.c_str(), 0755) == 0);
             path = lockedDir + "/mizuka.INI";
-            if (kind == "ro-folder") testsupport::WriteFile(path, OldProfile);
+            if (kind == "ro-folder") {
+                testsupport::WriteFile(path, OldProfile);
+                ::chmod(path.c_str(), 0444);
+            }
             if (!testsupport::MakeUnwritableFolder(lockedDir, immutable))
                 QSKIP("running as root on a file system without the immutable attribute: a "
                       "read-only folder cannot be made here (the injected faults cover the "
@@ -268,6 +295,49 @@ private slots:
                  NewValues()[0]);
         QCOMPARE(testsupport::List(d + "/bin").size(), std::size_t(1));
         QCOMPARE(testsupport::List(d + "/data").size(), std::size_t(1));
+    }
+
+    // A link in a sticky folder that everybody may write into (/tmp) is followed only when
+    // it is the user's or the folder owner's: anyone else may have planted it there to
+    // have the save write into a file of theirs.
+    void linksInSharedFolders_data() {
+        QTest::addColumn<bool>("sticky");      // the folder: mode 1777, or 0777
+        QTest::addColumn<QString>("linkOwner"); // "me", "folder owner" or "third user"
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("sticky, the user's link") << true << "me" << true;
+        QTest::newRow("sticky, the folder owner's link") << true << "folder owner" << true;
+        QTest::newRow("sticky, a third user's link") << true << "third user" << false;
+        QTest::newRow("not sticky, a third user's link") << false << "third user" << true;
+    }
+    void linksInSharedFolders() {
+        QFETCH(bool, sticky);
+        QFETCH(QString, linkOwner);
+        QFETCH(bool, followed);
+        if (linkOwner != "me" && !testsupport::IsRoot())
+            QSKIP("only root can give a folder and a link to other users");
+        QTemporaryDir dir;
+        const std::string d = dir.path().toStdString();
+        const std::string shared = d + "/shared", loot = d + "/loot.INI";
+        const std::string link = shared + "/mizuka.INI";
+        QVERIFY(::mkdir(shared.c_str(), 0777) == 0 && ::chmod(shared.c_str(), sticky ? 01777 : 0777) == 0);
+        testsupport::WriteFile(loot, OldProfile);
+        QVERIFY(::symlink(loot.c_str(), link.c_str()) == 0);
+        if (linkOwner != "me") QVERIFY(::chown(shared.c_str(), 65533, 65533) == 0);
+        if (linkOwner == "folder owner") QVERIFY(::lchown(link.c_str(), 65533, 65533) == 0);
+        if (linkOwner == "third user") QVERIFY(::lchown(link.c_str(), 65534, 65534) == 0);
+        const testsupport::FileState before = testsupport::FileState::Of(loot);
+
+        if (followed) {
+            SaveProfile(link, NewValues());
+            QCOMPARE(LoadProfile({false, loot, d + "/"}).FullWidth.PostNum, NewValues()[0]);
+        } else {
+            const QString why = testsupport::Unicode(ThrownMessage([&] { SaveProfile(link, NewValues()); }));
+            QVERIFY2(why.startsWith(QString::fromStdString(link) + QStringLiteral(" に書き込めません（")) &&
+                         why.contains(QStringLiteral("他のユーザーのリンク")),
+                     qPrintable(why));
+            QVERIFY(testsupport::FileState::Of(loot) == before);
+        }
+        QCOMPARE(testsupport::List(shared), std::vector<std::string>{"mizuka.INI"});
     }
 };
 

@@ -1,6 +1,8 @@
 // A profile save killed with SIGKILL at random moments: the file is always the old or
-// the new profile, whole, and a later save works whatever the killed ones left behind.
-// A save removes only what a killed save left, never a file that merely looks like it.
+// the new profile, whole (a save in place once the next start has finished it), a
+// killed save leaves at most its one temporary file, and a later save works whatever
+// the killed ones left behind. A save removes only what a killed save left, never a file
+// that merely looks like it.
 
 #include <QtTest>
 
@@ -44,21 +46,15 @@ bool IsTempOf(const std::string& name) {
     return name.rfind(".mizuka.INI.", 0) == 0;
 }
 
+// The one temporary file of the saves of mizuka.INI.
+const std::string Temporary = ".mizuka.INI.mizuka-save";
+
 std::vector<std::string> Temporaries(const std::string& dir) {
     std::vector<std::string> names;
     for (const std::string& n : testsupport::List(dir))
         if (IsTempOf(n)) names.push_back(n);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Makes saves of this process use named temporary files, as on a file system without
-// unnamed ones.
-void UseNamedTemporaries() {
-    AtomicFileHooks().openUnnamed = [](const char*, int, mode_t) {
-        errno = EOPNOTSUPP;
-        return -1;
-    };
 }
 
 bool SetMtime(const std::string& path, std::time_t when) {
@@ -68,13 +64,12 @@ bool SetMtime(const std::string& path, std::time_t when) {
 
 // A save of `path` in a child process that stops inside its first write and stays there
 // until killed; returns once the child is writing.
-pid_t StartStuckSave(const std::string& path, bool named) {
+pid_t StartStuckSave(const std::string& path) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
-        if (named) UseNamedTemporaries();
         const int w = ready[1];
         AtomicFileHooks().write = [w](int, const void*, size_t) -> ssize_t {
             const char go = 1;
@@ -116,25 +111,28 @@ bool HoldsMarks(const std::string& dir) {
 class TestSaveKill : public QObject {
     Q_OBJECT
 
+    testsupport::StateFolder state_;
+
 private slots:
     void cleanup() { AtomicFileHooks() = {}; }
 
+    // A file with a second name (a hard link) is written in place.
     void killedSaveLeavesOldOrNew_data() {
-        QTest::addColumn<bool>("named");
-        QTest::newRow("unnamed temporary files") << false;
-        QTest::newRow("named temporary files") << true;
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced by a rename") << false;
+        QTest::newRow("written in place") << true;
     }
     void killedSaveLeavesOldOrNew() {
-        QFETCH(bool, named);
+        QFETCH(bool, inPlace);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const std::string d = dir.path().toStdString();
         const std::string path = testsupport::Path(dir, "mizuka.INI");
         const Values a = MakeValues('a'), b = MakeValues('b');
-        if (named) UseNamedTemporaries();
 
         // The two whole files a save can leave; a comment line shows the rest is kept.
         testsupport::WriteFile(path, "; kept\r\n");
+        if (inPlace) QVERIFY(::link(path.c_str(), (d + "/second name").c_str()) == 0);
         SaveProfile(path, a);
         const std::string fileA = testsupport::ReadFile(path);
         SaveProfile(path, b);
@@ -152,7 +150,8 @@ private slots:
         const int saveUs = static_cast<int>(timer.nsecsElapsed() / 2000);
         std::mt19937 rng(20261220);
         int windowUs = std::max(5000, saveUs * 3 / 2);
-        int keptOld = 0, gotNew = 0;
+        int keptOld = 0, gotNew = 0, finished = 0;
+        std::size_t mostLeftovers = 0;
         bool aNow = true;
         // At least 250 kills; on a loaded machine a save can take far longer than measured
         // here, so while one outcome has not been seen the window grows (or shrinks) every
@@ -192,6 +191,16 @@ private slots:
             // Either killed, or finished cleanly before the kill: never a failed save.
             QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 
+            // What a killed save leaves: its one temporary file at most, here and among
+            // the journals.
+            mostLeftovers = std::max({mostLeftovers, Temporaries(d).size(),
+                                      state_.Journals().size()});
+            // In place, the next start finishes a save that was killed half-way.
+            if (!state_.Journals().empty()) {
+                const std::string torn = testsupport::ReadFile(path);
+                RecoverInterruptedSave(path);
+                if (testsupport::ReadFile(path) != torn) ++finished;
+            }
             const std::string now = testsupport::ReadFile(path);
             const std::string& oldFile = aNow ? fileA : fileB;
             const std::string& newFile = aNow ? fileB : fileA;
@@ -206,91 +215,100 @@ private slots:
                 aNow = !aNow;
             }
         }
-        const std::size_t leftovers = Temporaries(d).size();
-        qInfo("%d runs (a save takes %d us): old file kept %d times, new file %d times; %zu "
-              "temporary files left by killed saves",
-              runs, saveUs, keptOld, gotNew, leftovers);
+        qInfo("%d runs (a save takes %d us): old file kept %d times, new file %d times, %d "
+              "finished by the next start; at most %zu temporary files left at once",
+              runs, saveUs, keptOld, gotNew, finished, mostLeftovers);
         QVERIFY(keptOld > 0 && gotNew > 0);
+        QVERIFY(mostLeftovers <= 1);
 
-        // A later save is not disturbed by what the killed ones left, and adds nothing.
-        const auto before = testsupport::List(d);
+        // A later save is not disturbed by what the killed ones left, and takes it over:
+        // nothing is left beside the file, nor among the journals.
         SaveProfile(path, aNow ? b : a);
         QCOMPARE(testsupport::ReadFile(path), aNow ? fileB : fileA);
-        QCOMPARE(testsupport::List(d).size(), before.size());
+        QCOMPARE(testsupport::List(d).size(), std::size_t(inPlace ? 2 : 1));
+        QCOMPARE(state_.Journals(), std::vector<std::string>{});
         const Profile p = LoadProfile({false, path, testsupport::Path(dir, "")});
         QCOMPARE(p.FullWidth.PostNum, (aNow ? b : a)[0]);
-
-        // Once the leftovers are a minute old, the next save removes every one that bears
-        // a save's mark (each is a whole copy of the user's data). A save killed between
-        // creating a named file and marking it leaves one that cannot be told from a
-        // user's, and it stays.
-        if (!HoldsMarks(d)) QSKIP("this file system keeps no extended attributes");
-        std::size_t marked = 0;
-        for (const std::string& n : Temporaries(d)) {
-            QVERIFY(SetMtime(d + "/" + n, std::time(nullptr) - 120));
-            if (::getxattr((d + "/" + n).c_str(), "user.mizuka.save", nullptr, 0) > 0) ++marked;
-        }
-        const std::size_t unmarked = Temporaries(d).size() - marked;
-        qInfo("%zu of them marked as a save's", marked);
-        SaveProfile(path, aNow ? a : b);
-        QCOMPARE(testsupport::ReadFile(path), aNow ? fileA : fileB);
-        QCOMPARE(Temporaries(d).size(), unmarked);
-        for (const std::string& n : Temporaries(d))
-            QVERIFY(::getxattr((d + "/" + n).c_str(), "user.mizuka.save", nullptr, 0) < 0);
+        if (inPlace) QCOMPARE(testsupport::ReadFile(d + "/second name"), testsupport::ReadFile(path));
     }
 
-    // What a save stuck in its write leaves in the folder, and when a later save removes
-    // it: never while its save runs, nor while it is recent; once killed and a minute old.
-    void leftoverOfAKilledSave_data() {
-        QTest::addColumn<bool>("named");
-        QTest::newRow("unnamed temporary file") << false;
-        QTest::newRow("named temporary file") << true;
-    }
+    // What a save stuck in its write leaves in the folder: its one temporary file, private,
+    // which keeps a second save out while it runs and which the next save takes over once
+    // it is killed, on a file system with or without extended attributes.
     void leftoverOfAKilledSave() {
-        QFETCH(bool, named);
         QTemporaryDir dir;
         const std::string d = dir.path().toStdString();
         const std::string path = testsupport::Path(dir, "mizuka.INI");
         testsupport::WriteFile(path, "; old\r\n");
-        if (!HoldsMarks(d)) QSKIP("this file system keeps no extended attributes");
 
-        const pid_t child = StartStuckSave(path, named);
+        const pid_t child = StartStuckSave(path);
         QVERIFY(child > 0);
-        const std::vector<std::string> temps = Temporaries(d);
-        if (!named) {
-            // Being written, the file has no name; killed, it leaves nothing at all.
-            QCOMPARE(temps, std::vector<std::string>{});
-            Kill(child);
-            QCOMPARE(testsupport::List(d), std::vector<std::string>{"mizuka.INI"});
-            return;
-        }
-        QCOMPARE(temps.size(), std::size_t(1));
-        const std::string temp = d + "/" + temps[0];
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("^\\.mizuka\\.INI\\.[0-9a-f]{16}\\.mizuka-save$"))
-                .match(QString::fromStdString(temps[0]))
-                .hasMatch(),
-            temps[0].c_str());
+        QCOMPARE(Temporaries(d), std::vector<std::string>{Temporary});
+        struct stat st {};
+        QVERIFY(::stat((d + "/" + Temporary).c_str(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
 
-        // Old but locked by its running save: kept.
-        QVERIFY(SetMtime(temp, std::time(nullptr) - 120));
-        SaveProfile(path, MakeValues('x'));
-        QCOMPARE(Temporaries(d), temps);
-        // Killed, but recent: kept.
+        // Another save while it runs says why it cannot go on, and changes nothing.
+        const QString busy = testsupport::Unicode(
+            testsupport::ThrownMessage([&] { SaveProfile(path, MakeValues('x')); }));
+        QVERIFY2(busy.contains(QStringLiteral("別の保存が同じファイルを書き込み中です")),
+                 qPrintable(busy));
+        QCOMPARE(testsupport::ReadFile(path), std::string("; old\r\n"));
+        // Killed: the leftover stays until the next save, which takes it over.
         Kill(child);
-        QVERIFY(SetMtime(temp, std::time(nullptr)));
-        SaveProfile(path, MakeValues('y'));
-        QCOMPARE(Temporaries(d), temps);
-        // Killed and a minute old: removed; the profile is the last save's.
-        QVERIFY(SetMtime(temp, std::time(nullptr) - 61));
+        QCOMPARE(Temporaries(d), std::vector<std::string>{Temporary});
         SaveProfile(path, MakeValues('z'));
-        QCOMPARE(Temporaries(d), std::vector<std::string>{});
+        QCOMPARE(testsupport::List(d), std::vector<std::string>{"mizuka.INI"});
         QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
                  MakeValues('z')[0]);
     }
 
-    // Files that look like a killed save's leftover but cannot be proven one, old and
-    // unlocked: a save beside them removes the real leftover and keeps every one of them.
+    // The name of the temporary file held by something that is not a leftover of the
+    // user's saves: it is left alone; an existing profile is then written in place, a new
+    // one is refused with the reason.
+    void foreignTemporaryName_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fileExists");
+        for (const char* kind : {"symlink", "folder", "second name", "another user's file"})
+            for (bool exists : {true, false})
+                QTest::addRow("%s, %s", kind, exists ? "profile present" : "new profile")
+                    << kind << exists;
+    }
+    void foreignTemporaryName() {
+        QFETCH(QString, kind);
+        QFETCH(bool, fileExists);
+        if (kind == "another user's file" && !testsupport::IsRoot())
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir dir;
+        const std::string d = dir.path().toStdString();
+        const std::string path = d + "/mizuka.INI", temp = d + "/" + Temporary;
+        if (fileExists) testsupport::WriteFile(path, "; old\r\n");
+        testsupport::WriteFile(d + "/elsewhere", "my own data\r\n");
+        if (kind == "symlink") QVERIFY(::symlink("elsewhere", temp.c_str()) == 0);
+        if (kind == "folder") QVERIFY(::mkdir(temp.c_str(), 0700) == 0);
+        if (kind == "second name") QVERIFY(::link((d + "/elsewhere").c_str(), temp.c_str()) == 0);
+        if (kind == "another user's file") {
+            testsupport::WriteFile(temp, "not mine\r\n");
+            QVERIFY(::chown(temp.c_str(), 65534, 65534) == 0);
+        }
+        const testsupport::FileState before = testsupport::FileState::Of(temp);
+        if (fileExists) {
+            SaveProfile(path, MakeValues('n'));
+            QCOMPARE(LoadProfile({false, path, d + "/"}).FullWidth.PostNum, MakeValues('n')[0]);
+        } else {
+            const QString why = testsupport::Unicode(
+                testsupport::ThrownMessage([&] { SaveProfile(path, MakeValues('n')); }));
+            QVERIFY2(why.contains(QStringLiteral("一時ファイルの名前を別のファイルが使っています")),
+                     qPrintable(why));
+            QVERIFY(!testsupport::FileState::Of(path).exists);
+        }
+        QVERIFY(testsupport::FileState::Of(temp) == before);
+        QCOMPARE(testsupport::ReadFile(d + "/elsewhere"), std::string("my own data\r\n"));
+    }
+
+    // Files that look like what a killed save of an earlier version left but cannot be
+    // proven one, old and unlocked: a save beside them removes the real leftover and keeps
+    // every one of them.
     void nearMissNamesSurvive_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("mark"); // the save mark it carries; empty: none
@@ -330,12 +348,12 @@ private slots:
         testsupport::WriteFile(path, "; old\r\n");
         if (!HoldsMarks(d)) QSKIP("this file system keeps no extended attributes");
 
-        // A real leftover, so that the save is seen to clean up.
-        const pid_t child = StartStuckSave(path, true);
-        QVERIFY(child > 0);
-        Kill(child);
-        const std::vector<std::string> real = Temporaries(d);
-        QCOMPARE(real.size(), std::size_t(1));
+        // A real leftover of an earlier version (its name and mark carry the same token),
+        // so that the save is seen to clean up.
+        const std::vector<std::string> real{".mizuka.INI.a1b2c3d4e5f60718.mizuka-save"};
+        testsupport::WriteFile(d + "/" + real[0], "; a killed save's copy\r\n");
+        QVERIFY(::setxattr((d + "/" + real[0]).c_str(), "user.mizuka.save", "a1b2c3d4e5f60718",
+                           16, 0) == 0);
 
         const std::string near = d + "/" + name.toStdString();
         const QByteArray m = mark.toLatin1();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "Exception.h"
 #include "TestFiles.h"
@@ -60,6 +61,21 @@ template <class F> std::string ThrownMessage(F f) {
     QTest::qFail("no Exception was thrown", __FILE__, __LINE__);
     return "<nothing thrown>";
 }
+
+// A state folder of the test's own ($XDG_STATE_HOME while it lives), where saves in
+// place keep their journals.
+class StateFolder {
+public:
+    StateFolder() { qputenv("XDG_STATE_HOME", home_.path().toUtf8()); }
+    ~StateFolder() { qunsetenv("XDG_STATE_HOME"); }
+    StateFolder(const StateFolder&) = delete;
+    StateFolder& operator=(const StateFolder&) = delete;
+    // The journals kept there now.
+    std::vector<std::string> Journals() const { return List(home_.path().toStdString() + "/mizuka"); }
+
+private:
+    QTemporaryDir home_;
+};
 
 // A write for AtomicFileHooks().write: passes `left` more bytes on, then fails with
 // `err`, or returns 0 (as a full device may) when `err` is 0.
