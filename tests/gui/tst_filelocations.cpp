@@ -8,13 +8,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Application.h"
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
+#include "Profile.h"
 #include "Windows.h"
 
 using namespace mizuka;
@@ -173,6 +178,53 @@ private slots:
                  Cp932(QStringLiteral("[連絡]\r\nTelpo=config\r\n")));
         start(bin + QStringLiteral("/mizuka"));
         QCOMPARE(Form2->cTelnumb->text(), QStringLiteral("beside"));
+    }
+
+    // A save killed half-way through writing the profile in place (the profile has a
+    // second name) is finished when the program starts next, before the profile is read.
+    void killedSaveInPlaceIsFinishedAtStart() {
+        const testsupport::StateFolder state;
+        QTemporaryDir dir;
+        const QString bin = dir.path() + QStringLiteral("/bin");
+        const QString ini = bin + QStringLiteral("/mizuka.INI");
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray old = Cp932(QStringLiteral("[連絡]\r\nTelpo=old\r\n"));
+        WriteAll(ini, old);
+        QVERIFY(::link(QFile::encodeName(ini).constData(),
+                       QFile::encodeName(dir.path() + QStringLiteral("/second")).constData()) == 0);
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The journal is written whole; the profile itself gets 16 bytes ("…Telpo=ne").
+            AtomicFileHooks().write = [](int fd, const void* p, size_t n) -> ssize_t {
+                struct stat st {};
+                if (::fstat(fd, &st) == 0 && st.st_nlink > 1) {
+                    if (::write(fd, p, std::min<size_t>(n, 16)) < 0) ::_exit(3);
+                    ::raise(SIGKILL);
+                }
+                return ::write(fd, p, n);
+            };
+            std::array<std::string, ProfileRowCount> values;
+            for (int row = 0; row < ProfileRowCount; ++row)
+                values[row] = ProfileTable()[row].defaultValue;
+            values[21] = "new";
+            try {
+                SaveProfile(QFile::encodeName(ini).toStdString(), values);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QByteArray torn = ReadAll(ini);
+        QVERIFY(torn != old && !torn.contains("Telpo=new"));
+        QCOMPARE(state.Journals().size(), std::size_t(1));
+
+        start(bin + QStringLiteral("/mizuka"));
+        QCOMPARE(Form2->cTelnumb->text(), QStringLiteral("new"));
+        QCOMPARE(state.Journals(), std::vector<std::string>{});
+        QCOMPARE(ReadAll(dir.path() + QStringLiteral("/second")), ReadAll(ini));
     }
 };
 
