@@ -89,14 +89,15 @@ TSaveTemporary::Status TSaveTemporary::Open(const std::string& folder, const std
             ::close(fd);
             return Status::Foreign;
         }
+        if (got.st_size != 0) {
+            // A killed save's leftover: removed, and the name taken anew, rather than emptied
+            // (some FUSE file systems ignore a truncation).
+            ::unlink(path.c_str());
+            ::close(fd);
+            continue;
+        }
         fd_ = fd;
         path_ = path;
-        // A killed save's leftover: emptied and made private again before it is reused.
-        if (::ftruncate(fd_, 0) != 0 || ((got.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0 &&
-                                         errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)) {
-            Close();
-            return Status::CannotCreate;
-        }
         return Status::Open;
     }
     return Status::Busy;

@@ -3,8 +3,8 @@
 //
 // Every save of a file uses the same temporary name beside it, ".<name>.mizuka-save",
 // taken under a lock on the file itself: a save that was killed leaves at most this one
-// file, which the next save takes over (it is emptied first), on any file system, with
-// or without extended attributes. A file at that name that is not a plain file of the
+// file, which the next save removes before it takes the name anew, on any file system,
+// with or without extended attributes. A file at that name that is not a plain file of the
 // user's own is never touched.
 
 #include <string>
@@ -18,7 +18,7 @@ std::string SaveTemporaryName(const std::string& name);
 class TSaveTemporary {
 public:
     enum class Status {
-        Open,         // empty, locked, readable and writable by the user alone
+        Open,         // new and empty, locked, readable and writable by the user alone
         CannotCreate, // the folder refuses a new file (errno set)
         Foreign,      // something else holds the name: another user's file, a link, a folder
         Busy,         // another save of the file holds the lock
