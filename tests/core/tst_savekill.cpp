@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -261,6 +263,55 @@ private slots:
         QCOMPARE(testsupport::List(d), std::vector<std::string>{"mizuka.INI"});
         QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
                  MakeValues('z')[0]);
+    }
+
+    // The same on a real FAT file system through FUSE (no modes, no attributes, no
+    // truncation): a leftover as a killed save leaves it is taken over, and the profile
+    // holds the new bytes alone. Needs root, /dev/fuse, fusefat and mkfs.vfat.
+    void leftoverOnFat() {
+        if (!testsupport::IsRoot() || ::access("/dev/fuse", R_OK | W_OK) != 0 ||
+            QStandardPaths::findExecutable("fusefat").isEmpty() ||
+            QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty())
+            QSKIP("a FAT file system through FUSE needs root, /dev/fuse, fusefat and mkfs.vfat");
+        QTemporaryDir dir;
+        const QString image = dir.filePath("fat.img"), mount = dir.filePath("mnt");
+        QVERIFY(QDir().mkpath(mount));
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(8 << 20));
+        img.close();
+        QCOMPARE(QProcess::execute(QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}),
+                                   {image}),
+                 0);
+        if (QProcess::execute("fusefat", {"-o", "rw+", image, mount}) != 0)
+            QSKIP("fusefat cannot mount here");
+        const std::string d = mount.toStdString();
+        const std::string path = d + "/mizuka.INI";
+        const std::string leftover = d + "/" + Temporary;
+        // A whole profile in the leftover, longer than the one saved now.
+        QVERIFY(testsupport::WriteFile(leftover, std::string(200000, 'x')));
+        const Values small = [] {
+            Values v;
+            for (int row = 0; row < ProfileRowCount; ++row)
+                v[row] = "fat " + std::to_string(row);
+            return v;
+        }();
+        std::string saved, reference;
+        bool failed = false;
+        try {
+            SaveProfile(path, small);
+            saved = testsupport::ReadFile(path);
+        } catch (...) {
+            failed = true;
+        }
+        const auto names = testsupport::List(d);
+        QProcess::execute("fusermount", {"-u", mount});
+        QVERIFY(!failed);
+        QTemporaryDir plain;
+        SaveProfile(testsupport::Path(plain, "mizuka.INI"), small);
+        reference = testsupport::ReadFile(testsupport::Path(plain, "mizuka.INI"));
+        QCOMPARE(saved.size(), reference.size());
+        QVERIFY(saved == reference);
+        QCOMPARE(names, std::vector<std::string>{"mizuka.INI"});
     }
 
     // The name of the temporary file held by something that is not a leftover of the
