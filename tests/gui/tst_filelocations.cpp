@@ -162,6 +162,19 @@ private slots:
         QVERIFY(finds(QStringLiteral("site")));
     }
 
+    // The profile that the first save of a portable copy makes is the user's alone.
+    void portableProfileIsPrivate() {
+        QTemporaryDir dir;
+        const QString bin = dir.path() + QStringLiteral("/bin");
+        QVERIFY(QDir().mkpath(bin));
+        start(bin + QStringLiteral("/mizuka"));
+        Form2->Button1->click();
+        QCOMPARE(Messages(), QStringList());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(bin + QStringLiteral("/mizuka.INI")).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    }
+
     // Once a profile lies beside the program, the copy is portable even where the user
     // cannot write, and a profile in the configuration folder is not read.
     void profileBesideTheProgramWins() {
