@@ -171,7 +171,6 @@ ReadStatus ScanSectionNames(const std::string& path, long long maxBytes, TSiteNa
         return true;
     }, encoding);
     if (status != ReadStatus::Ok) names.clear();
-    names.shrink_to_fit();
     return status;
 }
 

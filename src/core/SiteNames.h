@@ -28,11 +28,6 @@ public:
         bytes_.clear();
         starts_.clear();
     }
-    // Gives back the room that growing left over.
-    void shrink_to_fit() {
-        bytes_.shrink_to_fit();
-        starts_.shrink_to_fit();
-    }
 
 private:
     std::string bytes_;                 // every name followed by a line feed

@@ -2,6 +2,7 @@
 
 #include "FrmMizuka.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -102,7 +103,7 @@ protected:
         case QEvent::Expose:
             // The frame is drawn while the expose event is handled; the call comes after.
             if (watched == static_cast<QObject*>(form_->windowHandle()))
-                QMetaObject::invokeMethod(form_, &TForm1::FinishStart, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(form_, &TForm1::finishStartWhenRead, Qt::QueuedConnection);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -225,6 +226,16 @@ void TForm1::FinishStart() {
             Application->Guard([&failure] { std::rethrow_exception(failure); });
         });
     }
+}
+
+void TForm1::finishStartWhenRead() {
+    if (!FSiteSnapshot.valid()) return;
+    // Right after the first frame, without waiting there for the reading to end: the
+    // frame goes out to the display first.
+    if (FSiteSnapshot.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        FinishStart();
+    else
+        QTimer::singleShot(1, this, &TForm1::finishStartWhenRead);
 }
 
 TForm1::~TForm1() = default;

@@ -29,6 +29,8 @@ public:
     // from the names read at construction on a worker thread, and what went wrong
     // reading them is shown.
     void FinishStart();
+    // The same once the names have been read; until then it looks again shortly.
+    void finishStartWhenRead();
 
     // Script mode: 1 full-width, 2 furigana, 3 half-width katakana.
     int InputMode() const { return FInputMode; }
