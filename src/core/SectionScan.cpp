@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,14 +179,35 @@ ReadStatus ScanFirstSection(const std::string& path, long long maxBytes,
                             const std::function<bool(std::string_view, TextEncoding)>& accept,
                             TFoundSection& found, TextEncoding& encoding) {
     found = TFoundSection();
+    // A later duplicate of a listed name is not listed, so a name that matches is checked
+    // against the names before it. Matches are few: the first ones are checked by a walk
+    // over the earlier names; after many, a table of all names takes over, which bounds
+    // the cost for a file of many matching duplicates.
+    constexpr int Walks = 8;
     TSiteNames names;
-    NameSet listed(names);
+    std::optional<NameSet> table;
+    int matches = 0;
+    auto listed = [&](std::string_view name) {
+        if (table) return table->Add(name);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (SameTextAscii(names[i], name)) return false;
+        names.push_back(name);
+        return true;
+    };
     bool haveId = false, havePd = false, haveOther = false;
     const ReadStatus status = Feed(path, maxBytes, [&](std::string_view text, TextEncoding e) {
         bool skipLine = false;
         if (!found.found) {
             ForEachSection(text, [&](std::string_view name, std::size_t after) {
-                if (!listed.Add(name) || !accept(name, e)) return true;
+                if (!accept(name, e)) {
+                    if (table)
+                        table->Add(name);
+                    else
+                        names.push_back(name);
+                    return true;
+                }
+                if (++matches > Walks && !table) table.emplace(names);
+                if (!listed(name)) return true;
                 found.found = true;
                 found.name.assign(name);
                 text.remove_prefix(after);
