@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +35,9 @@ ReadStatus ReadFilePieces(const std::string& path, std::size_t pieceSize, long l
     struct stat st {};
     if (const ReadStatus s = OpenRegular(path, file, st); s != ReadStatus::Ok) return s;
     if (st.st_size > maxBytes) return ReadStatus::TooLarge;
-    std::string piece(pieceSize, '\0');
+    // A small file takes a piece of its own size, not a whole piece's memory.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::string piece(std::min(pieceSize, std::max<std::size_t>(size + 1, 4096)), '\0');
     long long total = 0;
     for (;;) {
         const ssize_t n = ::read(file.fd, piece.data(), piece.size());
