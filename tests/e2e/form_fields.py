@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""A Japanese form with split fields, filled from the copy menu by real right-clicks and
+pastes: headful Chromium under openbox, the form served from 127.0.0.1, its fields read
+back through DevTools.
+
+    form_fields.py MIZUKA_EXECUTABLE
+
+Exits 77 (skipped) where Chromium or openbox is missing, or the fill journeys' harness.
+"""
+
+import http.server
+import os
+import re
+import shutil
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import journeys as j  # noqa: E402
+from journeys import check  # noqa: E402
+from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+
+SKIP = 77
+
+# The desktop with a browser comes from the fill journeys' harness; until that is in the
+# tree, this journey is skipped.
+try:
+    import fillharness as fh  # noqa: E402
+except ImportError:
+    fh = None
+
+# The fields as such forms have them: the postal code and the telephone number in parts
+# whose length the browser enforces (a longer paste is cut), and a romaji field. The page's
+# title and its first field's id are the ones the harness waits for.
+FORM = """<!doctype html>
+<html lang="ja"><head><meta charset="utf-8"><title>会員登録</title></head>
+<body><form onsubmit="return false">
+<p>氏名 <input id="name" autofocus> セイ <input id="sei">
+<p>〒 <input id="zip1" maxlength="3">－<input id="zip2" maxlength="4">
+<p>電話 <input id="tel1" maxlength="5">－<input id="tel2" maxlength="4">－<input id="tel3" maxlength="4">
+<p>ローマ字氏名 <input id="romaji" pattern="[A-Z]+ [A-Z]+">
+</form></body></html>
+"""
+
+
+class _Form(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = FORM.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class FormSession(fh.FillSession if fh else object):
+    """The fill journeys' desktop with this form and no input method: the menu's letters
+    go to the menu, and every field is filled by pasting."""
+
+    def start_fcitx(self):
+        pass
+
+    def start_server(self):
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Form)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/form.html"
+
+    def field(self, name):
+        return self.page.evaluate(f"document.getElementById('{name}').value")
+
+
+P = j.PERSON
+# Button, the entry's letter, the field, what it must hold.
+STEPS = [
+    ("名前", "s", "name", P["全角"]["Seinm"] + "\u3000" + P["全角"]["Namem"]),
+    ("氏", "k", "sei", "ヤマダ"),  # the reading, with the switch at 全角
+    ("〒", "1", "zip1", "123"),
+    ("〒", "2", "zip2", "4567"),
+    ("電話(T)", "1", "tel1", "03"),
+    ("電話(T)", "2", "tel2", "0000"),
+    ("電話(T)", "3", "tel3", "1234"),
+    ("名前", "r", "romaji", "YAMADA HANAKO"),
+]
+
+
+def split_fields(s):
+    cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
+    browser = s.start_chromium()
+    main = j.start(s)
+    known = set(s.windows("."))
+    for button, letter, field, want in STEPS:
+        s.activate(main)
+        s.click(main, *j.MAIN[button], button=3)
+        menu = j.popup(s, known)
+        s.key(letter)
+        s.wait_clipboard(want, f"the entry {letter!r} of {button}")
+        s.gone(menu)
+        s.activate(browser)
+        s.page.evaluate(f"document.getElementById('{field}').focus()")
+        s.key("ctrl+v")
+        poll(f"{field} to hold {want!r}", lambda: s.field(field) == want)
+    values = s.field_values()
+    check(values == [w for _, _, _, w in STEPS], f"the form holds {values}")
+    romaji = s.field("romaji")
+    check(re.fullmatch(r"[A-Z]+ [A-Z]+", romaji), f"romaji {romaji!r}")
+    check(s.page.evaluate("document.getElementById('romaji').checkValidity()"),
+          "the browser refuses the romaji")
+    j.close_main(s, main)
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    if fh is None:
+        print("skipped: tests/e2e/fillharness.py is not there", file=sys.stderr)
+        return SKIP
+    missing = [t for t in ("chromium", "openbox", "dbus-daemon", "xdotool", "xclip")
+               if shutil.which(t) is None]
+    if missing:
+        print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
+        return SKIP
+    s = FormSession(argv[1], "form_fields")
+    try:
+        split_fields(s)
+    except Failure as e:
+        print(f"FAIL split_fields: {e}\n--- mizuka log ---\n{s.log()}", file=sys.stderr)
+        return 1
+    finally:
+        s.close()
+    print("ok split_fields")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
