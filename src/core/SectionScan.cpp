@@ -40,7 +40,11 @@ private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFF;
 
     void Grow() {
-        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Empty);
+        // Also when made over names listed before: room for all of them.
+        std::size_t size = std::max<std::size_t>(64, slots_.size() * 2);
+        while (size * 4 < (names_.size() + 1) * 5)
+            size *= 2;
+        slots_.assign(size, Empty);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = 0; i < names_.size(); ++i) {
             std::size_t s = FoldedHash(names_[i]) & mask;

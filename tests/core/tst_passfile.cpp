@@ -214,6 +214,12 @@ void TestPassFile::manyMatchingDuplicates() {
     passFile pf(path, "/nowhere/");
     QCOMPARE(pf.findSite("Ab"), std::string("b"));
     QCOMPARE(pf.findSite("A"), std::string());
+    // The same after many names that do not match.
+    std::string many;
+    for (int i = 0; i < 1000; ++i)
+        many += "[x" + std::to_string(i) + "]\n";
+    WriteFile(path, many + bytes);
+    QCOMPARE(passFile(path, "/nowhere/").findSite("Ab"), std::string("b"));
 }
 
 void TestPassFile::readsAfresh() {
