@@ -20,7 +20,7 @@ struct SourceItem {
 };
 // The copy buttons' captions without their keys; the company's telephone and home page
 // take the group's name, so that every name is one item.
-constexpr SourceItem Items[CopyItemCount] = {
+constexpr SourceItem Items[FillItemCount] = {
     {"〒", true},        {"都道府県", true}, {"区・市", true},   {"町～", true},
     {"ﾏﾝｼｮﾝ名", true},   {"全住所", true},   {"氏", true},       {"名", true},
     {"名前", true},      {"Email(E)", false}, {"Email", false},  {"ﾌﾟﾛﾊﾞｲﾀﾞ", false},
@@ -87,9 +87,9 @@ std::optional<FillStep> BracedStep(std::string_view word, std::string& fault) {
 std::optional<FillStep> CopyStep(std::string_view word, const std::vector<std::string>& forms,
                                  std::string& fault) {
     const std::vector<std::string_view> parts = Split(word, ':');
-    const auto& items = CopyItems();
+    const auto& items = FillItems();
     int item = -1;
-    for (int i = 0; i < CopyItemCount; ++i)
+    for (int i = 0; i < FillItemCount; ++i)
         if (items[i].name == Trim(parts[0])) item = i;
     if (item < 0) {
         fault = Text("項目の名前ではありません");
@@ -131,8 +131,8 @@ std::string StepFault(std::size_t index, std::string_view word, std::string_view
 std::string FormatStep(const FillStep& step) {
     switch (step.kind) {
     case FillStep::Kind::Copy: {
-        std::string text = CopyItems()[step.item].name;
-        if (CopyItems()[step.item].scripted) text += ":" + ScriptNames()[step.script - 1];
+        std::string text = FillItems()[step.item].name;
+        if (FillItems()[step.item].scripted) text += ":" + ScriptNames()[step.script - 1];
         if (!step.form.empty()) text += ":" + step.form;
         return text;
     }
@@ -167,9 +167,9 @@ FillStep Key(FillStep::Kind kind) {
 
 } // namespace
 
-const std::vector<CopyItem>& CopyItems() {
-    static const std::vector<CopyItem> items = [] {
-        std::vector<CopyItem> v;
+const std::vector<FillItem>& FillItems() {
+    static const std::vector<FillItem> items = [] {
+        std::vector<FillItem> v;
         for (const SourceItem& i : Items)
             v.push_back({Text(i.name), i.scripted});
         return v;
@@ -246,7 +246,7 @@ std::string FillNameFault(std::string_view name) {
 
 std::vector<FillSequence> BuiltInFillSequences() {
     using K = FillStep::Kind;
-    // Indexes into CopyItems().
+    // Indexes into FillItems().
     constexpr int Postal = 0, Address = 5, FullName = 8, Email = 9, Phone = 12;
     return {
         {Text("会員登録"),

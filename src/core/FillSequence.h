@@ -6,7 +6,7 @@
 //     会員登録=名前:全角,{TAB},名前:振り:全角カタカナ,{TAB},〒:全角:半角,{TAB},全住所:全角
 //
 // Steps are separated by ","; blanks around a step are ignored. A step is
-//   - a copy item: the item's name (CopyItems(), the copy buttons' captions), for the
+//   - a copy item: the item's name (FillItems(), the copy buttons' captions), for the
 //     nine items that follow the script switch ":" and the script (全角, 振り, ｶﾀｶﾅ), then
 //     optionally ":" and a conversion of the copy menu (its caption without the key);
 //   - {ID} or {PASS}: the looked-up site's ID or password;
@@ -23,19 +23,19 @@
 namespace mizuka {
 
 // One copy item: the caption that names it in a step, and whether it follows the script.
-struct CopyItem {
+struct FillItem {
     std::string name;
     bool scripted;
 };
-inline constexpr int CopyItemCount = 23;
+inline constexpr int FillItemCount = 23;
 // The items in the order of the main bar's copy buttons: the nine that follow the
 // script (〒 … 名前), then contact and company.
-const std::vector<CopyItem>& CopyItems();
+const std::vector<FillItem>& FillItems();
 
 struct FillStep {
     enum class Kind { Copy, Id, Pass, Tab, Enter, Wait };
     Kind kind = Kind::Tab;
-    int item = 0;          // Copy: index into CopyItems()
+    int item = 0;          // Copy: index into FillItems()
     int script = 1;        // Copy: 1 全角, 2 振り, 3 ｶﾀｶﾅ (1 for the fixed items)
     std::string form;      // Copy: a conversion's name, empty for the item as it is
     int waitMs = 0;        // Wait

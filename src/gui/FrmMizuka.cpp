@@ -20,6 +20,7 @@
 #include "Clipboard.h"
 #include "ContextMenus.h"
 #include "EditBytes.h"
+#include "FillControl.h"
 #include "Fonts.h"
 #include "FrmSet.h"
 #include "GroupFrameStyle.h"
@@ -72,6 +73,8 @@ constexpr CopyRow CopyTable[] = {
     {&F1::Button32, K::Phone, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}},   // Button32Click
     {&F1::Button34, K::Other, {&F2::mEmail, &F2::mEmail, &F2::mEmail}},         // Button34Click
 };
+// Fill sequences name the copy items in this order.
+static_assert(std::size(CopyTable) == FillItemCount);
 
 const CopyRow* RowOf(const TForm1* form, const QAbstractButton* button) {
     for (const CopyRow& row : CopyTable)
@@ -196,6 +199,9 @@ TForm1::TForm1(TApplication*) {
         this, [this](const QAbstractButton* b) { return CopyItemOf(b, FInputMode); });
     for (const CopyRow& row : CopyTable)
         FCopyMenus->Watch(this->*row.button);
+    // 入力...'s context menu runs the fill sequences.
+    FFill = new TFillControl(this);
+    FFill->Watch(Button17);
 
     FInputMode = 1;
     FSiteOther.clear();
@@ -272,6 +278,11 @@ void TForm1::Button19Click() {
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button) const {
     return CopySource(button, FInputMode);
+}
+
+QAbstractButton* TForm1::ItemButton(int item) const {
+    if (item < 0 || item >= FillItemCount) return nullptr;
+    return this->*CopyTable[item].button;
 }
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button, int script) const {

@@ -16,6 +16,7 @@ namespace mizuka {
 
 class TApplication;
 class TCopyMenus;
+class TFillControl;
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
@@ -65,6 +66,14 @@ public:
     QString CopyText(const QAbstractButton* button, int script, TextForm form) const;
     // The copy buttons' menu of converted copies.
     TCopyMenus* CopyMenus() const { return FCopyMenus; }
+
+    // The copy button of fill item `item` (FillItems(), the copy buttons' order).
+    QAbstractButton* ItemButton(int item) const;
+    // Whether a lookup has found a site in this run, and the password it gave.
+    bool SiteLookedUp() const { return FSiteFound; }
+    const std::string& SitePassword() const { return FSitePassword; }
+    // The fill sequences and the 入力... button's menu that runs them.
+    TFillControl* Fill() const { return FFill; }
 
 public slots:
     // Site area
@@ -126,6 +135,8 @@ private:
     TextEncoding FPasswordOrigin = TextEncoding::Cp932;
     TextEncoding FOtherOrigin = TextEncoding::Cp932;
     TCopyMenus* FCopyMenus = nullptr;
+    TFillControl* FFill = nullptr;
+    bool FSiteFound = false;
     TSiteList FSites; // the combo box's list, with each name's own bytes
     struct SiteSnapshot {
         TSiteNames names;

@@ -115,6 +115,7 @@ void TForm1::lookupSite() {
     const auto file = std::make_unique<passFile>(FContact.Pfile, Application->Location().folder);
     const std::string site = file->findSite(text, unicodeText);
     if (!site.empty()) {
+        FSiteFound = true;
         const std::string siteId = file->readId(site);
         if (!siteId.empty())
             SetIdCaption(siteId + "(&I)", file->Encoding());

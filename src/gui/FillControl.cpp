@@ -1,0 +1,269 @@
+#include "FillControl.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include "AnsiStrings.h"
+#include "Application.h"
+#include "CodePage.h"
+#include "Fonts.h"
+#include "FrmMizuka.h"
+#include "GuiText.h"
+#include "TextForms.h"
+
+namespace mizuka {
+
+namespace {
+
+// The conversions of the copy buttons' menu, by the captions it shows without the key;
+// the parts are named as the menu names them for the item they apply to.
+struct FormName {
+    const char* name;
+    TextForm form;
+    std::optional<ItemKind> only;
+};
+const FormName Forms[] = {
+    {"全角カタカナ", TextForm::Katakana, {}},
+    {"ひらがな", TextForm::Hiragana, {}},
+    {"半角", TextForm::HalfWidth, {}},
+    {"全角", TextForm::FullWidth, {}},
+    {"ハイフンなし", TextForm::NoHyphens, {}},
+    {"スペース区切り", TextForm::Spaced, {}},
+    {"前3桁", TextForm::FirstPart, ItemKind::Postal},
+    {"後4桁", TextForm::SecondPart, ItemKind::Postal},
+    {"市外局番", TextForm::FirstPart, ItemKind::Phone},
+    {"市内局番", TextForm::SecondPart, ItemKind::Phone},
+    {"番号", TextForm::ThirdPart, ItemKind::Phone},
+    {"英数字を半角", TextForm::NarrowAlnum, {}},
+    {"半角・ハイフンなし", TextForm::Digits, {}},
+    {"ローマ字", TextForm::Romaji, {}},
+};
+
+const QString Caption = QStringLiteral("入力手順");
+
+// How long the window given the focus back may take to have it, and the pause after it
+// has it, before the first paste (a browser puts the focus back into its field then).
+constexpr int FocusPoll = 20;
+constexpr int FocusTries = 150;
+constexpr int FocusSettle = 150;
+
+} // namespace
+
+const std::vector<std::string>& TFillControl::FormNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const FormName& f : Forms)
+            v.push_back(Cp932Literal(f.name));
+        return v;
+    }();
+    return names;
+}
+
+TFillControl::TFillControl(TForm1* form)
+    : TMenuRequests(form), form_(form), desktop_(MakeX11Desktop()), focusWait_(new QTimer(this)) {
+    MakeFiller();
+    focusWait_->setInterval(FocusPoll);
+    connect(focusWait_, &QTimer::timeout, this, &TFillControl::WaitForFocus);
+    Reload();
+}
+
+TFillControl::~TFillControl() = default;
+
+void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
+    delete filler_;
+    desktop_ = std::move(desktop);
+    MakeFiller();
+}
+
+void TFillControl::MakeFiller() {
+    filler_ = new TFiller(desktop_.get(), this);
+    connect(filler_, &TFiller::Finished, this, [this](const QString& reason) {
+        if (!reason.isEmpty())
+            Report(QStringLiteral("入力手順「%1」: %2。クリップボードは元に戻しました。")
+                       .arg(runningName_, reason));
+    });
+}
+
+void TFillControl::Reload() {
+    sequences_ = LoadFillSequences(Application->Location().file, FormNames());
+    errorsShown_ = false;
+}
+
+void TFillControl::Report(const QString& text) {
+    Application->MessageBox(text, Caption, MB_OK | MB_ICONERROR);
+}
+
+const FillSequence* TFillControl::Find(const QString& name, QString* fault) const {
+    std::string bytes;
+    if (TryToCp932(name, bytes))
+        for (const FillSequence& s : sequences_.sequences)
+            if (s.name == bytes) return &s;
+    *fault = QStringLiteral("入力手順「%1」はありません").arg(name);
+    return nullptr;
+}
+
+std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence& sequence,
+                                                             QString* fault) {
+    std::vector<FillAction> actions;
+    int step = 0;
+    for (const FillStep& s : sequence.steps) {
+        ++step;
+        FillAction a;
+        switch (s.kind) {
+        case FillStep::Kind::Copy: {
+            const QAbstractButton* button = form_->ItemButton(s.item);
+            const std::optional<CopyItem> item = form_->CopyItemOf(button, s.script);
+            if (!item) {
+                *fault = QStringLiteral("設定ウィンドウがありません");
+                return std::nullopt;
+            }
+            TextForm form = TextForm::AsIs;
+            for (const FormName& f : Forms)
+                if (!s.form.empty() && Cp932Literal(f.name) == s.form) form = f.form;
+            const bool fits = [&] {
+                for (const FormName& f : Forms)
+                    if (Cp932Literal(f.name) == s.form && f.only && *f.only != item->kind)
+                        return false;
+                return true;
+            }();
+            // A conversion the copy menu does not offer for the item is a fault, not an
+            // empty field.
+            if (!fits || (form != TextForm::AsIs && !Offers(*item, form))) {
+                *fault = QStringLiteral("%1 番目の手順「%2」: この項目には使えない変換です")
+                             .arg(step)
+                             .arg(FromCp932(FillItems()[s.item].name + ":" + s.form));
+                return std::nullopt;
+            }
+            const QString text = Convert(*item, form);
+            // An empty item pastes nothing: the clipboard would still hold the item before.
+            if (text.isEmpty()) continue;
+            a = FillAction::Paste(text);
+            break;
+        }
+        case FillStep::Kind::Id:
+        case FillStep::Kind::Pass: {
+            if (!form_->SiteLookedUp()) {
+                *fault = QStringLiteral("{ID} と {PASS} には、先にサイトを調べてください（Get!）");
+                return std::nullopt;
+            }
+            if (s.kind == FillStep::Kind::Id) {
+                const std::string& caption = form_->IdCaption();
+                const int pos = LastDelimiter("(", caption);
+                const QString id = FromCp932(std::string_view(caption).substr(0, pos > 0 ? pos - 1 : 0));
+                if (id.isEmpty()) continue;
+                a = FillAction::Paste(id);
+            } else {
+                if (form_->SitePassword().empty()) {
+                    *fault = QStringLiteral("このサイトにはパスワードがありません");
+                    return std::nullopt;
+                }
+                a = FillAction::Paste(FromCp932(form_->SitePassword()), true);
+            }
+            break;
+        }
+        case FillStep::Kind::Tab:
+            a = FillAction::Press(FillKey::Tab);
+            break;
+        case FillStep::Kind::Enter:
+            a = FillAction::Press(FillKey::Enter);
+            break;
+        case FillStep::Kind::Wait:
+            a = FillAction::Pause(s.waitMs);
+            break;
+        }
+        a.step = step;
+        actions.push_back(std::move(a));
+    }
+    return actions;
+}
+
+void TFillControl::FillFocused(const QString& name) {
+    QString fault;
+    if (desktop_ == nullptr)
+        fault = QStringLiteral("この画面ではキーを送れないので、入力手順は使えません");
+    else if (Find(name, &fault) != nullptr)
+        pendingName_ = name;
+    if (!fault.isEmpty()) {
+        Report(fault);
+        return;
+    }
+    Start(desktop_->ActiveWindow());
+}
+
+void TFillControl::FillPrevious(const QString& name) {
+    QString fault;
+    if (desktop_ == nullptr)
+        fault = QStringLiteral("この画面ではキーを送れないので、入力手順は使えません");
+    else if (Find(name, &fault) == nullptr)
+        ;
+    else if (desktop_->PreviousWindow() == 0)
+        fault = QStringLiteral("入力先のウィンドウが分かりません。入力したいウィンドウを一度"
+                               "クリックしてから、もう一度選んでください");
+    if (!fault.isEmpty()) {
+        Report(fault);
+        return;
+    }
+    pendingName_ = name;
+    pendingTarget_ = desktop_->PreviousWindow();
+    desktop_->Activate(pendingTarget_);
+    focusTries_ = 0;
+    focusedFor_ = 0;
+    focusWait_->start();
+}
+
+void TFillControl::WaitForFocus() {
+    ++focusTries_;
+    // It must keep the focus for a moment, not only get it.
+    if (desktop_->ActiveWindow() == pendingTarget_) {
+        if (++focusedFor_ * FocusPoll >= FocusSettle) {
+            focusWait_->stop();
+            Start(pendingTarget_);
+        }
+        return;
+    }
+    focusedFor_ = 0;
+    if (focusTries_ > FocusTries) {
+        focusWait_->stop();
+        Report(QStringLiteral("入力先のウィンドウにフォーカスが戻りませんでした"));
+    }
+}
+
+void TFillControl::Start(WindowId target) {
+    QString fault;
+    const FillSequence* sequence = Find(pendingName_, &fault);
+    std::optional<std::vector<FillAction>> actions;
+    if (sequence != nullptr) actions = Actions(*sequence, &fault);
+    if (actions) {
+        runningName_ = pendingName_;
+        fault = filler_->Start(target, std::move(*actions));
+    }
+    if (!fault.isEmpty()) Report(QStringLiteral("入力手順「%1」: %2").arg(pendingName_, fault));
+}
+
+void TFillControl::OpenFor(QWidget* widget, const QPoint& globalPos) {
+    if (!errorsShown_ && !sequences_.errors.empty()) {
+        errorsShown_ = true;
+        QString text;
+        for (const std::string& e : sequences_.errors)
+            text += FromCp932(e) + u'\n';
+        Report(text.trimmed());
+    }
+    if (menu_ == nullptr) {
+        menu_ = new QMenu(widget->window());
+        menu_->setFont(ProportionalFont(12)); // the main bar's own face
+    }
+    menu_->clear();
+    for (const FillSequence& s : sequences_.sequences) {
+        const QString name = FromCp932(s.name);
+        QString caption = name;
+        caption.replace(u'&', QLatin1String("&&"));
+        connect(menu_->addAction(caption + QStringLiteral(" を入力")), &QAction::triggered, this,
+                [this, name] { FillPrevious(name); });
+    }
+    menu_->popup(globalPos);
+}
+
+} // namespace mizuka

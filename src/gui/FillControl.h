@@ -1,0 +1,79 @@
+#pragma once
+// Fill sequences in the running program: the sequences read from the profile, turned
+// into the items of the moment (the settings edits' texts, converted; the looked-up
+// site's ID and password), the 入力... button's menu that runs one in the window used
+// before Mizuka, and the request to fill the focused window.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "ContextMenus.h"
+#include "FillDesktop.h"
+#include "FillSequence.h"
+#include "Filler.h"
+
+class QMenu;
+class QTimer;
+
+namespace mizuka {
+
+class TForm1;
+
+class TFillControl : public TMenuRequests {
+    Q_OBJECT
+
+public:
+    explicit TFillControl(TForm1* form);
+    ~TFillControl() override;
+
+    // The copy menu's conversions a step may name, as code-page-932 captions.
+    static const std::vector<std::string>& FormNames();
+
+    const FillSequences& Sequences() const { return sequences_; }
+    // Reads the sequences from the profile again (after the editor saved them).
+    void Reload();
+
+    // Fills the window that has the focus now with the named sequence.
+    void FillFocused(const QString& name);
+    // Gives the focus back to the window used before Mizuka, and fills it once it really
+    // has the focus.
+    void FillPrevious(const QString& name);
+
+    // The items of a sequence now, or the reason it cannot run.
+    std::optional<std::vector<FillAction>> Actions(const FillSequence& sequence, QString* fault);
+
+    TFiller* Filler() const { return filler_; }
+    QMenu* Menu() const { return menu_; }
+    // Seam for tests: the desktop filled (nullptr: none, as on a platform without one).
+    void SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop);
+
+protected:
+    void OpenFor(QWidget* widget, const QPoint& globalPos) override;
+
+private:
+    const FillSequence* Find(const QString& name, QString* fault) const;
+    void Report(const QString& text);
+    void WaitForFocus();
+    void Start(WindowId target);
+    void MakeFiller();
+
+    TForm1* form_;
+    std::unique_ptr<TFillDesktop> desktop_;
+    TFiller* filler_ = nullptr;
+    FillSequences sequences_;
+    bool errorsShown_ = false;
+    QMenu* menu_ = nullptr;
+    // Waiting for the window given the focus back.
+    QTimer* focusWait_;
+    int focusTries_ = 0;
+    int focusedFor_ = 0;
+    WindowId pendingTarget_ = 0;
+    QString pendingName_;
+    QString runningName_;
+};
+
+} // namespace mizuka

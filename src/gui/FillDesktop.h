@@ -1,0 +1,56 @@
+#pragma once
+// What filling needs of the desktop: which window has the focus, what that window is, and
+// keys sent to it as if typed. X11 gives all of it (X11Desktop.cpp); tests give a fake.
+
+#include <memory>
+
+#include <QString>
+#include <QtGlobal>
+
+namespace mizuka {
+
+using WindowId = quint64;
+
+struct FillWindow {
+    WindowId id = 0;
+    bool exists = false;
+    QString title;
+    QString wmClass;             // the class part of WM_CLASS
+    bool desktopOrPanel = false; // the desktop, a panel or a dock: never a form
+    bool ours = false;           // one of Mizuka's own windows
+};
+
+enum class FillKey { Paste, TerminalPaste, Tab, Enter };
+
+class TFillDesktop {
+public:
+    virtual ~TFillDesktop() = default;
+
+    // The window that has the focus now; 0 when there is none or it cannot be known.
+    virtual WindowId ActiveWindow() = 0;
+    virtual FillWindow Describe(WindowId window) = 0;
+    // Sends the key (Ctrl+V, Shift+Insert, Tab, Enter) to whatever has the focus; false
+    // when it cannot be sent.
+    virtual bool SendKey(FillKey key) = 0;
+    // Whether the user still holds Shift, Ctrl, Alt or the logo key (they would change
+    // the keys sent, as after a shortcut that started the fill).
+    virtual bool ModifiersHeld() { return false; }
+    // Brings the toolkit's idea of the server time up to date, so that taking the
+    // clipboard is not refused as older than the last owner's.
+    virtual void FreshenTime() {}
+    // Whether the clipboard just set is really ours (X11 refuses an owner older than the
+    // last one).
+    virtual bool ClipboardTaken() { return true; }
+    // Asks the window manager to give `window` the focus.
+    virtual void Activate(WindowId window) { Q_UNUSED(window); }
+    // The last window that had the focus before one of Mizuka's own; 0 when not known.
+    virtual WindowId PreviousWindow() { return 0; }
+};
+
+// The X11 desktop when the application runs on X11, otherwise nullptr.
+std::unique_ptr<TFillDesktop> MakeX11Desktop();
+
+// Whether a window of this WM_CLASS is a terminal, which pastes with Shift+Insert.
+bool IsTerminalClass(const QString& wmClass);
+
+} // namespace mizuka

@@ -1,0 +1,102 @@
+#pragma once
+// Pastes a list of items into one window, field after field: for each item it takes the
+// clipboard with it, sends the paste key, and waits until the window has read the
+// clipboard and a margin has passed; keys and pauses go between. Before every step the
+// same window must still have the focus, or the fill stops at once. Everything waits on
+// timers in the event loop, so the clipboard keeps being served while the window reads.
+// The clipboard is given back as it was (emptied when the last item was a password).
+
+#include <memory>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "FillDesktop.h"
+
+class QMimeData;
+class QTimer;
+
+namespace mizuka {
+
+struct FillAction {
+    enum class Kind { Paste, Key, Wait };
+    Kind kind = Kind::Key;
+    QString text;        // Paste: the item (may be a password)
+    bool secret = false; // Paste: marked secret for clipboard managers, never shown
+    FillKey key = FillKey::Tab;
+    int ms = 0;          // Wait
+    int step = 0;        // the sequence's step it comes from (1-based), for messages
+
+    static FillAction Paste(QString text, bool secret = false) {
+        return {Kind::Paste, std::move(text), secret, FillKey::Paste, 0, 0};
+    }
+    static FillAction Press(FillKey key) { return {Kind::Key, {}, false, key, 0, 0}; }
+    static FillAction Pause(int ms) { return {Kind::Wait, {}, false, FillKey::Tab, ms, 0}; }
+};
+
+class TFiller : public QObject {
+    Q_OBJECT
+
+public:
+    struct Timing {
+        int margin = 150;   // at least this long after the window's first read
+        int settle = 40;    // and this long after its last read
+        int ceiling = 3000; // a paste the window has not read by then fails
+        int afterKey = 40;  // after Tab or Enter, before the next step
+        int pollHeld = 15;  // how often held modifiers are looked at again
+        int heldCeiling = 3000;
+    };
+
+    explicit TFiller(TFillDesktop* desktop, QObject* parent = nullptr);
+    ~TFiller() override;
+
+    void SetTiming(const Timing& timing) { timing_ = timing; }
+    const Timing& GetTiming() const { return timing_; }
+
+    // Starts filling `target`, which must have the focus now. Gives the reason when it
+    // cannot start (no window, one of Mizuka's own, the desktop or a panel); then
+    // nothing has happened and Finished is not sent.
+    QString Start(WindowId target, std::vector<FillAction> actions);
+    bool Running() const { return running_; }
+    // Stops at once, giving the clipboard back as it was.
+    void Abort(const QString& reason);
+
+    // Called by the clipboard's data when a window reads the item of step `serial`.
+    void ItemRead(int serial);
+
+signals:
+    // At the end of a started fill: `reason` is empty when every step was done.
+    void Finished(const QString& reason);
+
+private:
+    void Next();
+    void StepDone();
+    void PasteTimedOut();
+    void After(int ms, void (TFiller::*then)());
+    QString FocusFault();
+    void PutOnClipboard(const FillAction& action);
+    void GiveBackClipboard(bool emptyIt);
+    void Finish(const QString& reason);
+
+    TFillDesktop* desktop_;
+    Timing timing_;
+    QTimer* timer_;
+    void (TFiller::*then_)() = nullptr;
+    bool running_ = false;
+    std::vector<FillAction> actions_;
+    std::size_t index_ = 0;
+    WindowId target_ = 0;
+    QString title_;
+    bool terminal_ = false;
+    std::unique_ptr<QMimeData> saved_[2]; // clipboard and primary selection as they were
+    int serial_ = 0;
+    bool pasting_ = false; // a paste was sent and its step is not over
+    bool read_ = false;
+    QElapsedTimer firstRead_;
+    QElapsedTimer held_;
+    bool lastWasSecret_ = false;
+};
+
+} // namespace mizuka

@@ -1,0 +1,268 @@
+// The desktop for filling on X11: the focused window from the window manager's
+// _NET_ACTIVE_WINDOW (or the input focus where no manager sets it), its title, class and
+// type from its properties, keys through the XTest extension on the toolkit's own
+// connection, so that they reach the server after the clipboard change made before them.
+
+#include "FillDesktop.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QApplication>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+namespace mizuka {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+class TX11Desktop : public TFillDesktop, public QAbstractNativeEventFilter {
+public:
+    TX11Desktop(Display* display, xcb_connection_t* connection)
+        : display_(display), c_(connection) {
+        const int screen = DefaultScreen(display);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screen && it.rem; ++i)
+            xcb_screen_next(&it);
+        root_ = it.data->root;
+        active_ = Atom("_NET_ACTIVE_WINDOW");
+        netWmName_ = Atom("_NET_WM_NAME");
+        utf8_ = Atom("UTF8_STRING");
+        type_ = Atom("_NET_WM_WINDOW_TYPE");
+        typeDesktop_ = Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        typeDock_ = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+        pid_ = Atom("_NET_WM_PID");
+        timeAtom_ = Atom("_MIZUKA_FILL_TIME");
+        // Changes of the active window are watched on the root, adding to what the toolkit
+        // already selects there, so that the window before Mizuka's is known.
+        if (Reply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(
+                c_, xcb_get_window_attributes(c_, root_), nullptr)}) {
+            const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        }
+        qApp->installNativeEventFilter(this);
+        Remember(ReadActive());
+    }
+    ~TX11Desktop() override { qApp->removeNativeEventFilter(this); }
+
+    WindowId ActiveWindow() override {
+        if (const auto active = ReadActive()) return *active;
+        // No window manager that says which window is active: the input focus, climbed
+        // to the top-level window that holds it.
+        Reply<xcb_get_input_focus_reply_t> f{
+            xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)};
+        if (!f || f->focus == XCB_NONE || f->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return 0;
+        xcb_window_t w = f->focus;
+        while (w != XCB_NONE && w != root_) {
+            if (HasProperty(w, XCB_ATOM_WM_CLASS)) return w;
+            Reply<xcb_query_tree_reply_t> t{xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr)};
+            if (!t) return 0;
+            if (t->parent == root_) return w;
+            w = t->parent;
+        }
+        return 0;
+    }
+
+    FillWindow Describe(WindowId id) override {
+        FillWindow w;
+        w.id = id;
+        if (id == 0) return w;
+        const auto window = static_cast<xcb_window_t>(id);
+        const QByteArray cls = Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, &w.exists);
+        if (!w.exists) return w;
+        // WM_CLASS is instance NUL class NUL.
+        const QList<QByteArray> parts = cls.split('\0');
+        w.wmClass = QString::fromLatin1(parts.size() > 1 ? parts[1] : parts.value(0));
+        bool ok = false;
+        const QByteArray name = Property(window, netWmName_, utf8_, &ok);
+        w.title = !name.isEmpty() ? QString::fromUtf8(name)
+                                  : QString::fromLatin1(
+                                        Property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, &ok));
+        const QByteArray types = Property(window, type_, XCB_ATOM_ATOM, &ok);
+        for (qsizetype i = 0; i + 4 <= types.size(); i += 4) {
+            xcb_atom_t t;
+            std::memcpy(&t, types.constData() + i, 4);
+            w.desktopOrPanel = w.desktopOrPanel || t == typeDesktop_ || t == typeDock_;
+        }
+        const QByteArray pid = Property(window, pid_, XCB_ATOM_CARDINAL, &ok);
+        if (pid.size() >= 4) {
+            uint32_t p;
+            std::memcpy(&p, pid.constData(), 4);
+            w.ours = p == static_cast<uint32_t>(getpid());
+        }
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            w.ours = w.ours || (top->internalWinId() != 0 && top->internalWinId() == id);
+        return w;
+    }
+
+    bool SendKey(FillKey key) override {
+        KeySym modifier = XK_Control_L, main = XK_v;
+        switch (key) {
+        case FillKey::Paste:
+            break;
+        case FillKey::TerminalPaste:
+            modifier = XK_Shift_L;
+            main = XK_Insert;
+            break;
+        case FillKey::Tab:
+            modifier = NoSymbol;
+            main = XK_Tab;
+            break;
+        case FillKey::Enter:
+            modifier = NoSymbol;
+            main = XK_Return;
+            break;
+        }
+        const KeyCode m = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
+        const KeyCode k = XKeysymToKeycode(display_, main);
+        if (k == 0 || (modifier != NoSymbol && m == 0)) return false;
+        // The clipboard change the toolkit queued goes first on the shared connection.
+        xcb_flush(c_);
+        if (m) XTestFakeKeyEvent(display_, m, True, CurrentTime);
+        XTestFakeKeyEvent(display_, k, True, CurrentTime);
+        XTestFakeKeyEvent(display_, k, False, CurrentTime);
+        if (m) XTestFakeKeyEvent(display_, m, False, CurrentTime);
+        XFlush(display_);
+        return true;
+    }
+
+    bool ModifiersHeld() override {
+        Reply<xcb_query_pointer_reply_t> p{
+            xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr)};
+        return p && (p->mask & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 |
+                                XCB_MOD_MASK_4)) != 0;
+    }
+
+    void FreshenTime() override {
+        // A property change on one of the toolkit's own windows comes back as an event
+        // with the server's time, which the toolkit then uses to take the clipboard.
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            if (top->internalWinId() != 0) {
+                xcb_change_property(c_, XCB_PROP_MODE_APPEND,
+                                    static_cast<xcb_window_t>(top->internalWinId()), timeAtom_,
+                                    XCB_ATOM_STRING, 8, 0, nullptr);
+                xcb_flush(c_);
+                return;
+            }
+    }
+
+    bool ClipboardTaken() override { return QGuiApplication::clipboard()->ownsClipboard(); }
+
+    void Activate(WindowId id) override {
+        const auto window = static_cast<xcb_window_t>(id);
+        if (ReadActive()) {
+            xcb_client_message_event_t e{};
+            e.response_type = XCB_CLIENT_MESSAGE;
+            e.format = 32;
+            e.window = window;
+            e.type = active_;
+            e.data.data32[0] = 2; // from a tool acting for the user
+            e.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c_, 0, root_,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&e));
+        } else {
+            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        }
+        xcb_flush(c_);
+    }
+
+    WindowId PreviousWindow() override { return previous_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->window == root_ && p->atom == active_) Remember(ReadActive());
+        return false;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name) {
+        Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)};
+        return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+
+    QByteArray Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, bool* exists) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, property, type, 0, 4096), &error)};
+        *exists = error == nullptr && r != nullptr;
+        std::free(error);
+        if (!r || r->type == XCB_ATOM_NONE) return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
+                          xcb_get_property_value_length(r.get()));
+    }
+
+    bool HasProperty(xcb_window_t w, xcb_atom_t property) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), &error)};
+        std::free(error);
+        return r && r->type != XCB_ATOM_NONE;
+    }
+
+    // _NET_ACTIVE_WINDOW, when a window manager keeps it.
+    std::optional<WindowId> ReadActive() {
+        bool ok = false;
+        const QByteArray v = Property(root_, active_, XCB_ATOM_WINDOW, &ok);
+        if (v.size() < 4) return std::nullopt;
+        uint32_t w;
+        std::memcpy(&w, v.constData(), 4);
+        return w;
+    }
+
+    void Remember(std::optional<WindowId> active) {
+        if (!active || *active == 0) return;
+        const FillWindow w = Describe(*active);
+        if (w.exists && !w.ours && !w.desktopOrPanel) previous_ = *active;
+    }
+
+    Display* display_;
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_atom_t active_, netWmName_, utf8_, type_, typeDesktop_, typeDock_, pid_, timeAtom_;
+    WindowId previous_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TFillDesktop> MakeX11Desktop() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->display() == nullptr || x11->connection() == nullptr) return nullptr;
+    int event, error, major, minor;
+    if (!XTestQueryExtension(x11->display(), &event, &error, &major, &minor)) return nullptr;
+    return std::make_unique<TX11Desktop>(x11->display(), x11->connection());
+}
+
+bool IsTerminalClass(const QString& wmClass) {
+    // Terminals, by the class their windows carry; they take Ctrl+V as a control key.
+    static const QStringList terminals = {
+        u"xterm"_qs,          u"uxterm"_qs,          u"urxvt"_qs,        u"rxvt"_qs,
+        u"gnome-terminal"_qs, u"gnome-terminal-server"_qs, u"konsole"_qs, u"xfce4-terminal"_qs,
+        u"mate-terminal"_qs,  u"lxterminal"_qs,      u"qterminal"_qs,    u"terminator"_qs,
+        u"tilix"_qs,          u"alacritty"_qs,       u"kitty"_qs,        u"st-256color"_qs,
+        u"foot"_qs,           u"org.wezfurlong.wezterm"_qs, u"terminology"_qs, u"sakura"_qs,
+        u"guake"_qs,          u"yakuake"_qs,         u"kgx"_qs,          u"ptyxis"_qs,
+    };
+    return terminals.contains(wmClass, Qt::CaseInsensitive);
+}
+
+} // namespace mizuka

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
+switched on, the form served from 127.0.0.1, its fields read back through DevTools.
+
+    fill.py MIZUKA_EXECUTABLE JOURNEY      (fill_form, fill_abort)
+
+Exits 77 (skipped) where Chromium, openbox or fcitx5 is missing.
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import fillharness as fh  # noqa: E402
+import journeys as j  # noqa: E402
+from journeys import check  # noqa: E402
+from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+
+SKIP = 77
+
+
+def profile(s, sequences=None):
+    sections = j.profile_sections()
+    if sequences:
+        sections.append(("入力手順", sequences))
+    cp932_file(s.path("mizuka.INI"), ini_text(sections))
+
+
+def run_from_menu(s, main, known, entry=1):
+    """Right-click on 入力..., pick the menu's entry (1 = the first sequence)."""
+    s.click(main, *j.MAIN["入力..."], button=3)
+    menu = j.popup(s, known)
+    s.key(*(["Down"] * entry), "Return")
+    return menu
+
+
+def start_all(s, sequences=None):
+    profile(s, sequences)
+    browser = s.start_chromium()
+    main = j.start(s)
+    # The user works in the browser, then turns to Mizuka.
+    s.activate(browser)
+    check(s.im_state() == "2", f"fcitx5 is not on in the form (state {s.im_state()!r})")
+    s.set_clipboard("before")
+    s.activate(main)
+    return browser, main
+
+
+def fill_form(s):
+    """会員登録 from the 入力... menu: the focus goes back to the form, the six fields are
+    filled with the input method on, and the clipboard holds what it held."""
+    browser, main = start_all(s)
+    run_from_menu(s, main, [main])
+    p = j.PERSON
+    want = [p["全角"]["Seinm"] + p["全角"]["Namem"], "ヤマダハナコ", "123-4567",
+            "".join(p["全角"][k] for k in ("Todou", "Kushi", "Machi", "Mansh")),
+            p["連絡"]["Telpo"], p["連絡"]["Emai1"] + "@" + p["連絡"]["Emai2"]]
+    want += [""] * (len(fh.FORM_FIELDS) - len(want))
+    poll("the form filled", lambda: s.field_values() == want, timeout=20)
+    check(s.active_window() == browser, "the browser lost the focus")
+    s.wait_clipboard("before", "the clipboard given back")
+    # The input method was on all along: keys typed into the form become kana.
+    s.page.evaluate("document.getElementById('fax').focus()")
+    s.key("k", "a", "Return")
+    poll("anthy's kana in the form", lambda: s.field_values()[-1] == "か")
+    j.close_main(s, main)
+
+
+def fill_abort(s):
+    """The focus moves to another window mid-sequence: the fill stops there, says so, and
+    gives the clipboard back."""
+    browser, main = start_all(s, [("途中", "名前:全角,{TAB},{WAIT=4000},電話")])
+    run_from_menu(s, main, [main])
+    name = j.PERSON["全角"]["Seinm"] + j.PERSON["全角"]["Namem"]
+    poll("the first field filled", lambda: s.field_values()[0] == name, timeout=20)
+    # During the pause. Not waited for: the message box may take the focus at once.
+    s.xdotool("windowactivate", main)
+    box = j.message_box(s, [main])
+    check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
+    time.sleep(0.5)
+    check(s.field_values()[1] == "", f"filled after the abort: {s.field_values()}")
+    s.wait_clipboard("before", "the clipboard given back")
+    s.key("Return")
+    j.close_main(s, main)
+
+
+JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort)}
+
+
+def main(argv):
+    if len(argv) != 3 or argv[2] not in JOURNEYS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    missing = fh.missing_tools()
+    if missing:
+        print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
+        return SKIP
+    s = fh.FillSession(argv[1], argv[2])
+    try:
+        JOURNEYS[argv[2]](s)
+    except Failure as e:
+        print(f"FAIL {argv[2]}: {e}\n--- mizuka log ---\n{s.log()}", file=sys.stderr)
+        return 1
+    finally:
+        s.close()
+    print(f"ok {argv[2]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,261 @@
+// Filling another window: what reaches it, field by field, through a fake desktop whose
+// "window" reads the clipboard when it gets the paste key; the stops when the focus
+// moves; the clipboard given back; and the items a sequence turns into.
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+#include "FillControl.h"
+#include "FillDesktop.h"
+#include "Filler.h"
+#include "Windows.h"
+
+using namespace mizuka;
+
+namespace {
+
+constexpr WindowId Browser = 10, Other = 11, Ours = 12, Panel = 13;
+
+// A desktop of four windows; the focused one takes pasted text and keys into a
+// transcript, reading the clipboard `readDelay` ms after each paste key (twice when
+// `readTwice`, as a browser does). `onKey` runs after each key, to move the focus.
+class FakeDesktop : public TFillDesktop {
+public:
+    FakeDesktop() {
+        windows[Browser] = {Browser, true, u"会員登録 - Chromium"_qs, u"Chromium"_qs, false, false};
+        windows[Other] = {Other, true, u"メモ"_qs, u"Gedit"_qs, false, false};
+        windows[Ours] = {Ours, true, u"Mizuka!"_qs, u"mizuka"_qs, false, true};
+        windows[Panel] = {Panel, true, u"panel"_qs, u"Xfce4-panel"_qs, true, false};
+    }
+    WindowId ActiveWindow() override { return active; }
+    FillWindow Describe(WindowId id) override {
+        const auto it = windows.find(id);
+        return it == windows.end() ? FillWindow{id, false, {}, {}, false, false} : it->second;
+    }
+    bool SendKey(FillKey key) override {
+        keys.push_back(key);
+        clock.isValid() ? void() : clock.start();
+        keyTimes.push_back(clock.elapsed());
+        if (key == FillKey::Paste || key == FillKey::TerminalPaste) {
+            const int reads = readTwice ? 2 : 1;
+            for (int i = 0; i < reads && readDelay >= 0; ++i)
+                QTimer::singleShot(readDelay + 60 * i, [this, i] {
+                    readTimes.push_back(clock.elapsed());
+                    const QString text = QGuiApplication::clipboard()->text();
+                    if (i == 0) typed += text;
+                });
+        } else {
+            typed += key == FillKey::Tab ? u"\t"_qs : u"\n"_qs;
+        }
+        if (onKey) onKey(int(keys.size()));
+        return true;
+    }
+    bool ModifiersHeld() override { return heldChecks-- > 0; }
+
+    std::map<WindowId, FillWindow> windows;
+    WindowId active = Browser;
+    int readDelay = 5;
+    bool readTwice = false;
+    int heldChecks = 0;
+    std::function<void(int)> onKey;
+    std::vector<FillKey> keys;
+    QElapsedTimer clock;
+    std::vector<qint64> keyTimes, readTimes;
+    QString typed;
+};
+
+std::vector<FillAction> Form() {
+    std::vector<FillAction> a = {FillAction::Paste(u"山田花子"_qs), FillAction::Press(FillKey::Tab),
+                                 FillAction::Paste(u"ヤマダハナコ"_qs), FillAction::Press(FillKey::Tab),
+                                 FillAction::Paste(u"s3cr&t"_qs, true)};
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i].step = int(i) + 1;
+    return a;
+}
+
+// Runs `actions` on the fake's focused window; gives the reason Finished sent.
+QString Run(FakeDesktop& desktop, std::vector<FillAction> actions,
+            const TFiller::Timing& timing = {}) {
+    TFiller filler(&desktop);
+    filler.SetTiming(timing);
+    QSignalSpy finished(&filler, &TFiller::Finished);
+    const QString refused = filler.Start(desktop.active, std::move(actions));
+    if (!refused.isEmpty()) return u"refused: "_qs + refused;
+    if (!finished.wait(10000)) return u"never finished"_qs;
+    return finished.first().first().toString();
+}
+
+} // namespace
+
+class TestFill : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QGuiApplication::clipboard()->setText(u"before"_qs); }
+
+    void fillsFieldAfterField_data();
+    void fillsFieldAfterField();
+    void waitsForTheWindowsReads();
+    void waitsForHeldModifiers();
+    void refusesToStart_data();
+    void refusesToStart();
+    void stopsWhenTheTargetChanges_data();
+    void stopsWhenTheTargetChanges();
+    void stopsWhenAPasteIsNeverRead();
+    void sequenceBecomesTheItemsOfTheMoment();
+};
+
+void TestFill::fillsFieldAfterField_data() {
+    QTest::addColumn<bool>("passwordLast");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("clipboardAfter"); // null: emptied
+    QTest::newRow("ends with the password: emptied")
+        << true << u"山田花子\tヤマダハナコ\ts3cr&t"_qs << QString();
+    QTest::newRow("ends with an item: given back") << false << u"山田花子\tヤマダハナコ\t"_qs
+                                                   << u"before"_qs;
+}
+
+void TestFill::fillsFieldAfterField() {
+    QFETCH(bool, passwordLast);
+    QFETCH(QString, typed);
+    QFETCH(QString, clipboardAfter);
+    FakeDesktop desktop;
+    std::vector<FillAction> actions = Form();
+    if (!passwordLast) actions.pop_back();
+    // The secret mark travels with the password only.
+    QStringList marks;
+    desktop.onKey = [&](int) {
+        marks << QString::fromLatin1(
+            QGuiApplication::clipboard()->mimeData()->data(u"x-kde-passwordManagerHint"_qs));
+    };
+    QCOMPARE(Run(desktop, actions), QString());
+    QCOMPARE(desktop.typed, typed);
+    QCOMPARE(marks.last(), passwordLast ? u"secret"_qs : QString());
+    QCOMPARE(marks.first(), QString());
+    const QString after = QGuiApplication::clipboard()->text();
+    QCOMPARE(after.isEmpty() ? QString() : after, clipboardAfter);
+}
+
+void TestFill::waitsForTheWindowsReads() {
+    // A window that reads twice, late: the next key comes only after the margin that
+    // follows its first read, and after its second read.
+    FakeDesktop desktop;
+    desktop.readDelay = 40;
+    desktop.readTwice = true;
+    TFiller::Timing timing;
+    QCOMPARE(Run(desktop, {FillAction::Paste(u"a"_qs), FillAction::Press(FillKey::Tab)}, timing),
+             QString());
+    QCOMPARE(desktop.typed, u"a\t"_qs);
+    QCOMPARE(desktop.readTimes.size(), std::size_t(2));
+    QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[0] + timing.margin);
+    QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[1] + timing.settle);
+}
+
+void TestFill::waitsForHeldModifiers() {
+    FakeDesktop desktop;
+    desktop.heldChecks = 5; // the shortcut's keys are let go a moment later
+    QCOMPARE(Run(desktop, {FillAction::Paste(u"a"_qs)}), QString());
+    QCOMPARE(desktop.typed, u"a"_qs);
+    // Held for good: the fill stops before sending anything.
+    FakeDesktop stuck;
+    stuck.heldChecks = 1 << 30;
+    TFiller::Timing quick;
+    quick.heldCeiling = 100;
+    QVERIFY(Run(stuck, {FillAction::Paste(u"a"_qs)}, quick).contains(u"押されたまま"_qs));
+    QVERIFY(stuck.keys.empty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+}
+
+void TestFill::refusesToStart_data() {
+    QTest::addColumn<WindowId>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no window") << WindowId(0) << u"refused: 入力先のウィンドウが分かりません"_qs;
+    QTest::newRow("closed") << WindowId(99) << u"refused: 入力先のウィンドウが分かりません"_qs;
+    QTest::newRow("Mizuka") << Ours << u"refused: Mizuka のウィンドウには入力しません"_qs;
+    QTest::newRow("panel") << Panel << u"refused: デスクトップやパネルには入力しません"_qs;
+}
+
+void TestFill::refusesToStart() {
+    QFETCH(WindowId, target);
+    QFETCH(QString, reason);
+    FakeDesktop desktop;
+    desktop.active = target;
+    QCOMPARE(Run(desktop, Form()), reason);
+    QVERIFY(desktop.keys.empty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+}
+
+void TestFill::stopsWhenTheTargetChanges_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("focus moved") << u"other"_qs
+                                 << u"3 番目の手順の前で止めました: 入力先のウィンドウからフォーカスが移りました"_qs;
+    QTest::newRow("Mizuka focused") << u"ours"_qs
+                                    << u"3 番目の手順の前で止めました: Mizuka にフォーカスが移りました"_qs;
+    QTest::newRow("window closed") << u"closed"_qs
+                                   << u"3 番目の手順の前で止めました: 入力先のウィンドウが閉じられました"_qs;
+    QTest::newRow("title changed")
+        << u"title"_qs << u"3 番目の手順の前で止めました: 入力先のウィンドウのタイトルが変わりました"_qs;
+}
+
+void TestFill::stopsWhenTheTargetChanges() {
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    FakeDesktop desktop;
+    desktop.onKey = [&](int keys) {
+        if (keys != 2) return; // after the first Tab
+        if (change == u"other") desktop.active = Other;
+        if (change == u"ours") desktop.active = Ours;
+        if (change == u"closed") desktop.windows.erase(Browser);
+        if (change == u"title") desktop.windows[Browser].title = u"ようこそ - Chromium"_qs;
+    };
+    QCOMPARE(Run(desktop, Form()), reason);
+    // Nothing after the change: neither the next item nor the password.
+    QCOMPARE(desktop.typed, u"山田花子\t"_qs);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+}
+
+void TestFill::stopsWhenAPasteIsNeverRead() {
+    FakeDesktop desktop;
+    desktop.readDelay = -1;
+    TFiller::Timing quick;
+    quick.ceiling = 200;
+    QCOMPARE(Run(desktop, Form(), quick),
+             u"1 番目の手順の前で止めました: 入力先のウィンドウが貼り付けを読みませんでした"_qs);
+    QCOMPARE(desktop.keys.size(), std::size_t(1));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+}
+
+void TestFill::sequenceBecomesTheItemsOfTheMoment() {
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nPostn=１２３－４５６７\r\nTodou=東京都\r\nKushi=\r\nMachi=桜町\r\n"
+                   "Mansh=\r\nSeinm=山田\r\nNamem=花子\r\n[ふりがな]\r\nSeinm=やまだ\r\n"
+                   "Namem=はなこ\r\n[連絡]\r\nTelpo=\r\nEmai1=hanako\r\nEmai2=example.jp\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    QVERIFY(fill->Sequences().builtIn);
+    w.form1->inflagClick(); // the script switch is not looked at
+    QString fault;
+    const auto actions = fill->Actions(fill->Sequences().sequences[0], &fault);
+    QVERIFY(actions);
+    QStringList items;
+    for (const FillAction& a : *actions)
+        items << (a.kind == FillAction::Kind::Paste ? a.text : u"<key>"_qs);
+    // The empty telephone pastes nothing.
+    QCOMPARE(items, (QStringList{u"山田花子"_qs, u"<key>"_qs, u"ヤマダハナコ"_qs, u"<key>"_qs,
+                                 u"123-4567"_qs, u"<key>"_qs, u"東京都桜町"_qs, u"<key>"_qs,
+                                 u"<key>"_qs, u"hanako@example.jp"_qs}));
+    // The login needs a site looked up first.
+    QVERIFY(!fill->Actions(fill->Sequences().sequences[1], &fault));
+    QVERIFY(fault.contains(u"Get!"_qs));
+}
+
+MIZUKA_WINDOWS_TEST_MAIN(TestFill, true)
+#include "tst_fill.moc"
