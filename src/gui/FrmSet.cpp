@@ -13,6 +13,7 @@
 #include "ContextMenus.h"
 #include "EditBytes.h"
 #include "Fonts.h"
+#include "FrmFill.h"
 #include "FrmMizuka.h"
 #include "GuiText.h"
 #include "IniFile.h"
@@ -144,6 +145,10 @@ void TForm2::KatakanaFromFurigana() {
             katakana->insert(texts[i]);
         }
     });
+}
+
+void TForm2::FillClick() {
+    OpenFillEditor(this);
 }
 
 void TForm2::Button2Click() {

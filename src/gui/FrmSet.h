@@ -21,6 +21,8 @@ public slots:
     void FormCreate();
     void Button1Click();
     void Button2Click();
+    // "入力手順(&J)...": opens the editor of the fill sequences.
+    void FillClick();
 
     // "ふりがなから作る(&F)": each edit of page "半角ｶﾀｶﾅ" gets the half-width form of the
     // matching furigana edit, as one undo step of that edit. Refused as a whole, with

@@ -120,14 +120,15 @@ private slots:
             click(form1->pd);
             click(form1->SpeedButton1);
         }
-        // Then every button of both windows but the save, twice round the script switch.
+        // Then every button of both windows but the saves (the settings window's and its
+        // fill-sequence editor's), twice round the script switch.
         Form2->show();
         QVERIFY(form1->findChildren<QAbstractButton*>().size() > 20);
         for (int round = 0; round < 3; ++round) {
             for (QAbstractButton* b : form1->findChildren<QAbstractButton*>())
                 click(b);
             for (QAbstractButton* b : form2->findChildren<QAbstractButton*>())
-                if (b != form2->Button1) click(b);
+                if (b != form2->Button1 && b->objectName() != QLatin1String("SaveButton")) click(b);
         }
         QCOMPARE(StatesOf(d).size(), before.size());
         QVERIFY2(StatesOf(d) == before, "a button changed a file");

@@ -15,6 +15,7 @@
 #include "FillControl.h"
 #include "FillDesktop.h"
 #include "Filler.h"
+#include "FrmFill.h"
 #include "Windows.h"
 
 using namespace mizuka;
@@ -110,6 +111,7 @@ private slots:
     void stopsWhenTheTargetChanges();
     void stopsWhenAPasteIsNeverRead();
     void sequenceBecomesTheItemsOfTheMoment();
+    void editorSavesTheSection();
 };
 
 void TestFill::fillsFieldAfterField_data() {
@@ -255,6 +257,52 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     // The login needs a site looked up first.
     QVERIFY(!fill->Actions(fill->Sequences().sequences[1], &fault));
     QVERIFY(fault.contains(u"Get!"_qs));
+}
+
+void TestFill::editorSavesTheSection() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[連絡]\r\nTelpo=03\r\n");
+    w.Start();
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    QCOMPARE(editor->SeqList->count(), 2); // the built-ins
+    QCOMPARE(editor->SeqSteps->toPlainText(), u"名前:全角\n{TAB}\n名前:振り:全角カタカナ\n{TAB}\n"
+                                                u"〒:全角:半角\n{TAB}\n全住所:全角\n{TAB}\n電話\n{TAB}\nEmail(E)"_qs);
+    // A new sequence, its steps picked: 携帯 without hyphens, then Tab.
+    editor->NewClick();
+    editor->SeqName->setText(u"電話だけ"_qs);
+    editor->ItemBox->setCurrentText(u"携帯"_qs);
+    QVERIFY(!editor->ScriptBox->isEnabled());
+    editor->FormBox->setCurrentText(u"ハイフンなし"_qs);
+    editor->AddClick();
+    editor->ItemBox->setCurrentText(u"{TAB}"_qs);
+    editor->AddClick();
+    editor->ItemBox->setCurrentText(u"名"_qs);
+    editor->ScriptBox->setCurrentText(u"ｶﾀｶﾅ"_qs);
+    editor->FormBox->setCurrentIndex(0);
+    editor->AddClick();
+    QCOMPARE(editor->SeqSteps->toPlainText(), u"携帯:ハイフンなし\n{TAB}\n名:ｶﾀｶﾅ"_qs);
+    // ログイン goes.
+    editor->SeqList->setCurrentRow(1);
+    editor->DeleteClick();
+    editor->SaveClick();
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 0);
+    const QString saved = testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini())));
+    QVERIFY(saved.startsWith(u"[連絡]\r\nTelpo=03\r\n[入力手順]\r\n会員登録=名前:全角,{TAB},"_qs));
+    QVERIFY(saved.endsWith(u"\r\n電話だけ=携帯:ハイフンなし,{TAB},名:ｶﾀｶﾅ\r\n"_qs));
+    QVERIFY(!saved.contains(u"ログイン"_qs));
+    QCOMPARE(w.form1->Fill()->Sequences().sequences.size(), std::size_t(2));
+    // A step that does not read refuses the save, naming the sequence and the step.
+    editor->SeqList->setCurrentRow(1);
+    editor->SeqSteps->setPlainText(u"携帯\n{ENTER}\n{TAB}"_qs);
+    editor->SaveClick();
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
+    QVERIFY(testsupport::TheSeams().boxes[0].text.contains(
+        u"[入力手順] 電話だけ: 2 番目の手順「{ENTER}」: {ENTER} は最後の手順にだけ書けます"_qs));
+    QCOMPARE(testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))), saved);
+    testsupport::TheSeams().Clear();
 }
 
 MIZUKA_WINDOWS_TEST_MAIN(TestFill, true)

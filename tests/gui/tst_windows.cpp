@@ -790,7 +790,7 @@ private slots:
                                                  "Button33", "Button36",   "Button32", "Button34",
                                                  "Button17", "inputFlagB", "ComboBox", "Button3",
                                                  "Button4"};
-        const QStringList tail{"Button1", "Button2"};
+        const QStringList tail{"FillButton", "Button1", "Button2"};
         QTest::newRow("全角") << "Form2" << 0
                               << QStringList{"PageControl1", "zPostNum", "zTodoufu", "zKuOrShi",
                                              "zMachi",       "zManson",  "zJyusho",  "zSeiname",

@@ -1,0 +1,172 @@
+#include "FrmFill.h"
+
+#include "AnsiStrings.h"
+#include "Application.h"
+#include "AutoSize.h"
+#include "FillControl.h"
+#include "Fonts.h"
+#include "FrmMizuka.h"
+#include "GuiText.h"
+#include "ProfileLocation.h"
+
+namespace mizuka {
+
+namespace {
+
+// The braced steps the item picker offers after the copy items.
+const QStringList KeySteps = {u"{TAB}"_qs, u"{ENTER}"_qs, u"{WAIT=500}"_qs, u"{ID}"_qs,
+                              u"{PASS}"_qs};
+
+QString StepsAsLines(const FillSequence& s) {
+    return FromCp932(FormatFillSteps(s)).split(u',').join(u'\n');
+}
+
+} // namespace
+
+TFormFill::TFormFill(TFillControl* control, QWidget* parent)
+    : QWidget(parent, Qt::Window), control_(control) {
+    setFont(ProportionalFont(12)); // before the layout, as the settings window
+    setupUi(this);
+    WidenLabelsToTextBeforeShown(this);
+    for (const CopyItem& item : CopyItems())
+        ItemBox->addItem(FromCp932(item.name));
+    ItemBox->addItems(KeySteps);
+    for (const std::string& script : ScriptNames())
+        ScriptBox->addItem(FromCp932(script));
+    FormBox->addItem(u"（そのまま）"_qs);
+    for (const std::string& form : TFillControl::FormNames())
+        FormBox->addItem(FromCp932(form));
+    connect(ItemBox, &QComboBox::currentIndexChanged, this, &TFormFill::ItemChosen);
+    connect(SeqList, &QListWidget::currentRowChanged, this, [this](int row) {
+        Keep();
+        Show(row);
+    });
+    connect(SeqName, &QLineEdit::textEdited, this, [this](const QString& name) {
+        if (QListWidgetItem* item = SeqList->currentItem()) item->setText(name);
+    });
+    ItemChosen();
+    Load();
+}
+
+void TFormFill::Load() {
+    entries_.clear();
+    inFile_.clear();
+    const FillSequences& in = control_->Sequences();
+    for (const FillSequence& s : in.sequences) {
+        entries_.push_back({FromCp932(s.name), StepsAsLines(s)});
+        if (!in.builtIn) inFile_.push_back(s.name);
+    }
+    current_ = -1;
+    SeqList->clear();
+    for (const Entry& e : entries_)
+        SeqList->addItem(e.name);
+    SeqList->setCurrentRow(entries_.empty() ? -1 : 0);
+    Show(SeqList->currentRow());
+}
+
+void TFormFill::Keep() {
+    if (current_ < 0 || current_ >= int(entries_.size())) return;
+    entries_[current_] = {SeqName->text(), SeqSteps->toPlainText()};
+}
+
+void TFormFill::Show(int row) {
+    current_ = row;
+    const bool any = row >= 0 && row < int(entries_.size());
+    SeqName->setText(any ? entries_[row].name : QString());
+    SeqSteps->setPlainText(any ? entries_[row].steps : QString());
+    for (QWidget* w : {static_cast<QWidget*>(SeqName), static_cast<QWidget*>(SeqSteps),
+                       static_cast<QWidget*>(AddButton), static_cast<QWidget*>(DeleteButton)})
+        w->setEnabled(any);
+}
+
+void TFormFill::ItemChosen() {
+    const int i = ItemBox->currentIndex();
+    const bool copyItem = i >= 0 && i < CopyItemCount;
+    ScriptBox->setEnabled(copyItem && CopyItems()[i].scripted);
+    FormBox->setEnabled(copyItem);
+}
+
+void TFormFill::NewClick() {
+    Keep();
+    QString name = u"新しい入力手順"_qs;
+    for (int n = 2; std::any_of(entries_.begin(), entries_.end(),
+                                [&](const Entry& e) { return e.name == name; });
+         ++n)
+        name = u"新しい入力手順%1"_qs.arg(n);
+    entries_.push_back({name, QString()});
+    SeqList->addItem(name);
+    SeqList->setCurrentRow(int(entries_.size()) - 1);
+    SeqName->setFocus();
+    SeqName->selectAll();
+}
+
+void TFormFill::DeleteClick() {
+    const int row = current_;
+    if (row < 0 || row >= int(entries_.size())) return;
+    current_ = -1; // nothing to keep of the entry going
+    entries_.erase(entries_.begin() + row);
+    delete SeqList->takeItem(row);
+    Show(SeqList->currentRow());
+}
+
+void TFormFill::AddClick() {
+    const int i = ItemBox->currentIndex();
+    QString step = ItemBox->currentText();
+    if (i >= 0 && i < CopyItemCount) {
+        if (CopyItems()[i].scripted) step += u':' + ScriptBox->currentText();
+        if (FormBox->currentIndex() > 0) step += u':' + FormBox->currentText();
+    }
+    QString text = SeqSteps->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
+    SeqSteps->setPlainText(text + step);
+    SeqSteps->moveCursor(QTextCursor::End);
+}
+
+void TFormFill::SaveClick() {
+    Keep();
+    Application->Guard([this] {
+        const std::string& file = Application->Location().file;
+        const std::string where = "[" + FillSection() + "] ";
+        std::vector<FillSequence> sequences;
+        for (const Entry& e : entries_) {
+            const std::string name = ToCp932(e.name, u"入力手順の名前"_qs);
+            if (const std::string fault = FillNameFault(name); !fault.empty())
+                throw Exception::AboutFile(file, ": " + where + name + ": " + fault);
+            for (const FillSequence& s : sequences)
+                if (SameTextAscii(s.name, name))
+                    throw Exception::AboutFile(
+                        file, ": " + where + name + ": " + ToCp932(u"同じ名前の入力手順があります"_qs));
+            std::string error;
+            QStringList lines;
+            for (const QString& line : e.steps.split(u'\n'))
+                if (!line.trimmed().isEmpty()) lines << line;
+            const auto parsed = ParseFillSequence(name, ToCp932(lines.join(u','), e.name),
+                                                  TFillControl::FormNames(), error);
+            if (!parsed) throw Exception::AboutFile(file, ": " + where + name + ": " + error);
+            sequences.push_back(*parsed);
+        }
+        PrepareProfileFolder(Application->Location());
+        SaveFillSequences(file, sequences, inFile_, Application->Location().installed ? 0600 : 0666);
+        control_->Reload();
+        Load();
+    });
+}
+
+void TFormFill::CloseClick() {
+    close();
+}
+
+void OpenFillEditor(QWidget* settingsWindow) {
+    auto* editor = settingsWindow->findChild<TFormFill*>(QString(), Qt::FindDirectChildrenOnly);
+    if (editor == nullptr && Form1 != nullptr) {
+        editor = new TFormFill(Form1->Fill(), settingsWindow);
+        editor->move(settingsWindow->pos() + QPoint(24, 24));
+    }
+    if (editor == nullptr) return;
+    editor->Load();
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+} // namespace mizuka

@@ -1,0 +1,50 @@
+#pragma once
+// The window that edits the fill sequences, opened from the settings window: the list of
+// sequences, a name and the steps one per line, pickers that add a step, and a save that
+// writes only the section of the sequences.
+
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "ui_FrmFill.h"
+
+namespace mizuka {
+
+class TFillControl;
+
+class TFormFill : public QWidget, public Ui::TFormFill {
+    Q_OBJECT
+
+public:
+    TFormFill(TFillControl* control, QWidget* parent);
+
+    // Shows the sequences as they are now in use.
+    void Load();
+
+public slots:
+    void NewClick();
+    void DeleteClick();
+    void AddClick();
+    void SaveClick();
+    void CloseClick();
+
+private:
+    struct Entry {
+        QString name, steps; // steps one per line
+    };
+    void Keep();     // the edits into the current entry
+    void Show(int row);
+    void ItemChosen();
+
+    TFillControl* control_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> inFile_; // names the profile holds, to empty when removed
+    int current_ = -1;
+};
+
+// Opens the editor (one per settings window) and brings it to the front.
+void OpenFillEditor(QWidget* settingsWindow);
+
+} // namespace mizuka
