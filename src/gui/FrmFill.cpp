@@ -28,7 +28,7 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     setFont(ProportionalFont(12)); // before the layout, as the settings window
     setupUi(this);
     WidenLabelsToTextBeforeShown(this);
-    for (const CopyItem& item : CopyItems())
+    for (const FillItem& item : FillItems())
         ItemBox->addItem(FromCp932(item.name));
     ItemBox->addItems(KeySteps);
     for (const std::string& script : ScriptNames())
@@ -81,8 +81,8 @@ void TFormFill::Show(int row) {
 
 void TFormFill::ItemChosen() {
     const int i = ItemBox->currentIndex();
-    const bool copyItem = i >= 0 && i < CopyItemCount;
-    ScriptBox->setEnabled(copyItem && CopyItems()[i].scripted);
+    const bool copyItem = i >= 0 && i < FillItemCount;
+    ScriptBox->setEnabled(copyItem && FillItems()[i].scripted);
     FormBox->setEnabled(copyItem);
 }
 
@@ -112,8 +112,8 @@ void TFormFill::DeleteClick() {
 void TFormFill::AddClick() {
     const int i = ItemBox->currentIndex();
     QString step = ItemBox->currentText();
-    if (i >= 0 && i < CopyItemCount) {
-        if (CopyItems()[i].scripted) step += u':' + ScriptBox->currentText();
+    if (i >= 0 && i < FillItemCount) {
+        if (FillItems()[i].scripted) step += u':' + ScriptBox->currentText();
         if (FormBox->currentIndex() > 0) step += u':' + FormBox->currentText();
     }
     QString text = SeqSteps->toPlainText();

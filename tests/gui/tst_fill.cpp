@@ -239,7 +239,8 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     testsupport::Windows w;
     w.WriteProfile("[全角]\r\nPostn=１２３－４５６７\r\nTodou=東京都\r\nKushi=\r\nMachi=桜町\r\n"
                    "Mansh=\r\nSeinm=山田\r\nNamem=花子\r\n[ふりがな]\r\nSeinm=やまだ\r\n"
-                   "Namem=はなこ\r\n[連絡]\r\nTelpo=\r\nEmai1=hanako\r\nEmai2=example.jp\r\n");
+                   "Namem=はなこ\r\n[連絡]\r\nTelpo=\r\nKeipo=090-0000-5678\r\nEmai1=hanako\r\n"
+                   "Emai2=example.jp\r\n");
     w.Start();
     TFillControl* fill = w.form1->Fill();
     QVERIFY(fill->Sequences().builtIn);
@@ -254,6 +255,22 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     QCOMPARE(items, (QStringList{u"山田花子"_qs, u"<key>"_qs, u"ヤマダハナコ"_qs, u"<key>"_qs,
                                  u"123-4567"_qs, u"<key>"_qs, u"東京都桜町"_qs, u"<key>"_qs,
                                  u"<key>"_qs, u"hanako@example.jp"_qs}));
+    // The copy menu's conversions for the item, and a refusal of one it does not offer.
+    std::string error;
+    const auto parts = ParseFillSequence(
+        "x", testsupport::Cp932("〒:全角:前3桁,携帯:市外局番,名前:振り:ローマ字,名:全角:スペース区切り"),
+        TFillControl::FormNames(), error);
+    QVERIFY(parts);
+    FillSequence spaced = *parts;
+    spaced.steps.pop_back();
+    const auto partActions = fill->Actions(spaced, &fault);
+    QVERIFY2(partActions, qPrintable(fault));
+    QStringList partTexts;
+    for (const FillAction& a : *partActions)
+        partTexts << a.text;
+    QCOMPARE(partTexts, (QStringList{u"123"_qs, u"090"_qs, u"YAMADA HANAKO"_qs}));
+    QVERIFY(!fill->Actions(*parts, &fault));
+    QCOMPARE(fault, u"4 番目の手順「名:スペース区切り」: この項目には使えない変換です"_qs);
     // The login needs a site looked up first.
     QVERIFY(!fill->Actions(fill->Sequences().sequences[1], &fault));
     QVERIFY(fault.contains(u"Get!"_qs));
