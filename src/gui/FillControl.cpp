@@ -12,6 +12,7 @@
 #include "Fonts.h"
 #include "FrmMizuka.h"
 #include "GuiText.h"
+#include "PortalKeys.h"
 #include "TextForms.h"
 
 namespace mizuka {
@@ -43,6 +44,8 @@ const FormName Forms[] = {
 };
 
 const QString Caption = QStringLiteral("入力手順");
+const QString NoKeys = QStringLiteral("この画面ではキーを送れないので、入力手順は使えません"
+                                      "（X11 か、キーボードを許可できるデスクトップのポータルが要ります）");
 
 // How long the window given the focus back may take to have it, and the pause after it
 // has it, before the first paste (a browser puts the focus back into its field then).
@@ -180,23 +183,45 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
     return actions;
 }
 
-void TFillControl::FillFocused(const QString& name) {
+void TFillControl::EnsureDesktop() {
+    // The portal is looked for only when a fill is asked for: it is a call on the bus.
+    if (desktop_ != nullptr || portalTried_) return;
+    portalTried_ = true;
+    desktop_ = MakePortalDesktop();
+    if (desktop_ == nullptr) return;
+    delete filler_;
+    MakeFiller();
+}
+
+QString TFillControl::FillFocused(const QString& name) {
+    EnsureDesktop();
     QString fault;
     if (desktop_ == nullptr)
-        fault = QStringLiteral("この画面ではキーを送れないので、入力手順は使えません");
+        fault = NoKeys;
     else if (Find(name, &fault) != nullptr)
         pendingName_ = name;
     if (!fault.isEmpty()) {
         Report(fault);
-        return;
+        return fault;
     }
-    Start(desktop_->ActiveWindow());
+    if (TPortalKeys* portal = desktop_->Portal(); portal != nullptr && !portal->IsOpen()) {
+        // The portal asks the user first; the fill starts once it has answered.
+        portal->Open([this](const QString& why) {
+            if (why.isEmpty())
+                Start(desktop_->ActiveWindow());
+            else
+                Report(QStringLiteral("入力手順「%1」: %2").arg(pendingName_, why));
+        });
+        return {};
+    }
+    return Start(desktop_->ActiveWindow());
 }
 
 void TFillControl::FillPrevious(const QString& name) {
+    EnsureDesktop();
     QString fault;
     if (desktop_ == nullptr)
-        fault = QStringLiteral("この画面ではキーを送れないので、入力手順は使えません");
+        fault = NoKeys;
     else if (Find(name, &fault) == nullptr)
         ;
     else if (desktop_->PreviousWindow() == 0)
@@ -208,10 +233,22 @@ void TFillControl::FillPrevious(const QString& name) {
     }
     pendingName_ = name;
     pendingTarget_ = desktop_->PreviousWindow();
-    desktop_->Activate(pendingTarget_);
-    focusTries_ = 0;
-    focusedFor_ = 0;
-    focusWait_->start();
+    const auto wait = [this] {
+        desktop_->Activate(pendingTarget_);
+        focusTries_ = 0;
+        focusedFor_ = 0;
+        focusWait_->start();
+    };
+    if (TPortalKeys* portal = desktop_->Portal(); portal != nullptr && !portal->IsOpen()) {
+        portal->Open([this, wait](const QString& why) {
+            if (why.isEmpty())
+                wait();
+            else
+                Report(QStringLiteral("入力手順「%1」: %2").arg(pendingName_, why));
+        });
+        return;
+    }
+    wait();
 }
 
 void TFillControl::WaitForFocus() {
@@ -231,7 +268,7 @@ void TFillControl::WaitForFocus() {
     }
 }
 
-void TFillControl::Start(WindowId target) {
+QString TFillControl::Start(WindowId target) {
     QString fault;
     const FillSequence* sequence = Find(pendingName_, &fault);
     std::optional<std::vector<FillAction>> actions;
@@ -240,7 +277,10 @@ void TFillControl::Start(WindowId target) {
         runningName_ = pendingName_;
         fault = filler_->Start(target, std::move(*actions));
     }
-    if (!fault.isEmpty()) Report(QStringLiteral("入力手順「%1」: %2").arg(pendingName_, fault));
+    if (fault.isEmpty()) return {};
+    fault = QStringLiteral("入力手順「%1」: %2").arg(pendingName_, fault);
+    Report(fault);
+    return fault;
 }
 
 void TFillControl::OpenFor(QWidget* widget, const QPoint& globalPos) {

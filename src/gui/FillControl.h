@@ -37,8 +37,9 @@ public:
     // Reads the sequences from the profile again (after the editor saved them).
     void Reload();
 
-    // Fills the window that has the focus now with the named sequence.
-    void FillFocused(const QString& name);
+    // Fills the window that has the focus now with the named sequence. Gives the reason
+    // (also shown in a message box) when it cannot start.
+    QString FillFocused(const QString& name);
     // Gives the focus back to the window used before Mizuka, and fills it once it really
     // has the focus.
     void FillPrevious(const QString& name);
@@ -58,14 +59,16 @@ private:
     const FillSequence* Find(const QString& name, QString* fault) const;
     void Report(const QString& text);
     void WaitForFocus();
-    void Start(WindowId target);
+    QString Start(WindowId target);
     void MakeFiller();
+    void EnsureDesktop();
 
     TForm1* form_;
     std::unique_ptr<TFillDesktop> desktop_;
     TFiller* filler_ = nullptr;
     FillSequences sequences_;
     bool errorsShown_ = false;
+    bool portalTried_ = false;
     QMenu* menu_ = nullptr;
     // Waiting for the window given the focus back.
     QTimer* focusWait_;

@@ -9,6 +9,7 @@
 
 namespace mizuka {
 
+class TPortalKeys;
 using WindowId = quint64;
 
 struct FillWindow {
@@ -45,10 +46,16 @@ public:
     virtual void Activate(WindowId window) { Q_UNUSED(window); }
     // The last window that had the focus before one of Mizuka's own; 0 when not known.
     virtual WindowId PreviousWindow() { return 0; }
+    // The portal session keys go through, which must be opened before a fill; nullptr
+    // where keys are sent directly.
+    virtual TPortalKeys* Portal() { return nullptr; }
 };
 
 // The X11 desktop when the application runs on X11, otherwise nullptr.
 std::unique_ptr<TFillDesktop> MakeX11Desktop();
+// Keys through the desktop portal (PortalDesktop.cpp), where one offers a keyboard;
+// otherwise nullptr.
+std::unique_ptr<TFillDesktop> MakePortalDesktop();
 
 // Whether a window of this WM_CLASS is a terminal, which pastes with Shift+Insert.
 bool IsTerminalClass(const QString& wmClass);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -40,14 +41,19 @@ public:
         for (int i = 0; i < screen && it.rem; ++i)
             xcb_screen_next(&it);
         root_ = it.data->root;
-        active_ = Atom("_NET_ACTIVE_WINDOW");
-        netWmName_ = Atom("_NET_WM_NAME");
-        utf8_ = Atom("UTF8_STRING");
-        type_ = Atom("_NET_WM_WINDOW_TYPE");
-        typeDesktop_ = Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-        typeDock_ = Atom("_NET_WM_WINDOW_TYPE_DOCK");
-        pid_ = Atom("_NET_WM_PID");
-        timeAtom_ = Atom("_MIZUKA_FILL_TIME");
+        // All asked for at once, then the answers read: one round trip, not eight.
+        xcb_atom_t* atoms[] = {&active_, &netWmName_, &utf8_, &type_, &typeDesktop_,
+                               &typeDock_, &pid_, &timeAtom_};
+        const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+                               "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
+                               "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_PID", "_MIZUKA_FILL_TIME"};
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c_, cookies[i], nullptr)};
+            *atoms[i] = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        }
         // Changes of the active window are watched on the root, adding to what the toolkit
         // already selects there, so that the window before Mizuka's is known.
         if (Reply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(
@@ -194,12 +200,6 @@ public:
     }
 
 private:
-    xcb_atom_t Atom(const char* name) {
-        Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)};
-        return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    }
-
     QByteArray Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, bool* exists) {
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(

@@ -72,6 +72,12 @@ def main(argv):
         shoot(s, main, os.path.join(folder, "copy-menu.png"), bar, crop=crop)
         s.key("Escape")
 
+        # The fill sequences' menu on 入力..., with the end of the bar around it.
+        s.click(main, *j.MAIN["入力..."], button=3)
+        j.popup(s, known)
+        shoot(s, main, os.path.join(folder, "fill-menu.png"), bar, crop=(x + 470, y, 330, 90))
+        s.key("Escape")
+
         settings = j.open_settings(s, main)
         last = None
         # It opens on the last page; Ctrl+Tab goes round from the first. The focus stays

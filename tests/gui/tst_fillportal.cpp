@@ -1,0 +1,117 @@
+// Keys through the desktop portal, against a stand-in portal on a private session bus:
+// the session asked for (a keyboard only, kept), and the keysyms of a paste and a Tab in
+// order; a user who refuses gives the reason.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PortalKeys.h"
+
+using namespace mizuka;
+
+class TestFillPortal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void keysInOrderOnOneSession();
+    void refusalGivesTheReason();
+
+private:
+    bool StartPortal(const QStringList& extra);
+    QStringList Log() const;
+    // Opens a session and gives the reason it could not (empty when it is open).
+    static QString Open(TPortalKeys& keys);
+
+    QTemporaryDir dir_;
+    QProcess bus_, portal_;
+    QString log_;
+};
+
+bool TestFillPortal::StartPortal(const QStringList& extra) {
+    QFile::remove(log_);
+    portal_.start(QStringLiteral("/usr/bin/python3"),
+                  QStringList{QStringLiteral(FAKE_PORTAL), log_} + extra);
+    if (!portal_.waitForStarted()) return false;
+    const bool ready = QTest::qWaitFor([this] { return Log().contains(u"ready"_qs); }, 10000);
+    QFile::remove(log_);
+    return ready;
+}
+
+QStringList TestFillPortal::Log() const {
+    QFile f(log_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString TestFillPortal::Open(TPortalKeys& keys) {
+    bool answered = false;
+    QString fault;
+    keys.Open([&](const QString& f) {
+        answered = true;
+        fault = f;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000)) return u"no answer"_qs;
+    return fault;
+}
+
+void TestFillPortal::initTestCase() {
+    if (QStandardPaths::findExecutable(u"dbus-daemon"_qs).isEmpty() ||
+        QProcess::execute(u"/usr/bin/python3"_qs, {u"-c"_qs, u"import dbus, gi"_qs}) != 0)
+        QSKIP("dbus-daemon or python3-dbus missing");
+    log_ = dir_.filePath(u"portal.log"_qs);
+    bus_.start(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--nopidfile"_qs,
+                                   u"--print-address=1"_qs});
+    QVERIFY(bus_.waitForStarted());
+    QTRY_VERIFY(bus_.canReadLine());
+    const QByteArray address = bus_.readLine().trimmed();
+    // Before the first use of the session bus, which reads the variable once.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QVERIFY(StartPortal({}));
+}
+
+void TestFillPortal::cleanupTestCase() {
+    for (QProcess* p : {&portal_, &bus_}) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+void TestFillPortal::keysInOrderOnOneSession() {
+    QVERIFY(TPortalKeys::Available());
+    TPortalKeys keys;
+    QCOMPARE(Open(keys), QString());
+    QVERIFY(keys.IsOpen());
+    keys.Paste(false);
+    keys.Press(0xff09); // Tab
+    keys.Paste(true);
+    QCOMPARE(Open(keys), QString()); // open already: no second session, no second dialog
+    const QStringList want{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
+                           u"Start"_qs,
+                           u"key ffe3 down"_qs, u"key 76 down"_qs, u"key 76 up"_qs,
+                           u"key ffe3 up"_qs, u"key ff09 down"_qs, u"key ff09 up"_qs,
+                           u"key ffe1 down"_qs, u"key ff63 down"_qs, u"key ff63 up"_qs,
+                           u"key ffe1 up"_qs};
+    QTRY_COMPARE_WITH_TIMEOUT(Log(), want, 10000);
+}
+
+void TestFillPortal::refusalGivesTheReason() {
+    portal_.kill();
+    portal_.waitForFinished();
+    QVERIFY(StartPortal({u"deny"_qs}));
+    TPortalKeys keys;
+    QCOMPARE(Open(keys), u"キー入力の許可がありませんでした"_qs);
+    QVERIFY(!keys.IsOpen());
+    keys.Paste(false); // sends nothing without a session
+    QTest::qWait(100);
+    QCOMPARE(Log(), (QStringList{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
+                                 u"Start"_qs}));
+}
+
+QTEST_GUILESS_MAIN(TestFillPortal)
+#include "tst_fillportal.moc"
