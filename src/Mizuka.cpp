@@ -1,14 +1,18 @@
 // Program entry: create the main bar, then the settings window, and run until the main
 // bar is closed. Only --help and --version are answered; every other argument is ignored.
-// One copy runs per user and profile: a later start raises that copy's main bar and ends.
+// One copy runs per user and profile: a later start raises that copy's main bar and ends,
+// or, given --fill NAME, has that copy fill the focused window with a fill sequence.
 // The exit code is 0 (1 only when there is no display to show the windows on, or when the
 // running copy does not answer).
 
 #include <QFile>
+#include <QTimer>
 
 #include "Application.h"
 #include "CommandLine.h"
 #include "Exception.h"
+#include "FillCommand.h"
+#include "FillControl.h"
 #include "FrmMizuka.h"
 #include "FrmSet.h"
 #include "SingleInstance.h"
@@ -30,12 +34,19 @@ int main(int argc, char** argv) {
                                                    "its main bar was raised")
                                         .arg(QFile::decodeName(QByteArray::fromStdString(profile)))};
         });
-        if (const auto reply = instance.HandOverOrListen({QString::fromLatin1(kRaiseRequest), {}})) {
+        AddFillHandler(instance);
+        const std::optional<InstanceRequest> fill = FillRequestOf(argc, argv);
+        const InstanceRequest request = fill.value_or(InstanceRequest{QString::fromLatin1(kRaiseRequest), {}});
+        if (const auto reply = instance.HandOverOrListen(request)) {
             PrintReply(*reply);
             return reply->status;
         }
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
+        // No copy was running: the window that had the focus before this one gets it back
+        // and is filled, once the main bar is up.
+        if (fill && fill->arguments.size() == 1)
+            QTimer::singleShot(0, [name = fill->arguments[0]] { Form1->Fill()->FillPrevious(name); });
         Application->Run();
     } catch (...) {
         // Whatever failed (also running out of memory) is shown; then the program ends.

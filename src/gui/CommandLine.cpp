@@ -39,8 +39,15 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the version and ends."));
+    // Carried out by the running copy (FillCommand.h); listed here for --help.
+    const QCommandLineOption fill(QStringLiteral("fill"),
+                                  QStringLiteral("Fills the window that has the focus with the "
+                                                 "fill sequence <name> (入力手順), in the running "
+                                                 "Mizuka."),
+                                  QStringLiteral("name"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(fill);
     // Unknown options make parse() report an error; they are ignored like any argument.
     (void)parser.parse(arguments);
 

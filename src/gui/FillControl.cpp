@@ -96,7 +96,9 @@ void TFillControl::Reload() {
 }
 
 void TFillControl::Report(const QString& text) {
-    Application->MessageBox(text, Caption, MB_OK | MB_ICONERROR);
+    // After the caller has returned: a request from a later start is answered first, and
+    // a fill's own timers are not held up by the box's event loop.
+    QTimer::singleShot(0, this, [text] { Application->MessageBox(text, Caption, MB_OK | MB_ICONERROR); });
 }
 
 const FillSequence* TFillControl::Find(const QString& name, QString* fault) const {

@@ -2,7 +2,7 @@
 """Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
 switched on, the form served from 127.0.0.1, its fields read back through DevTools.
 
-    fill.py MIZUKA_EXECUTABLE JOURNEY      (fill_form, fill_abort)
+    fill.py MIZUKA_EXECUTABLE JOURNEY      (fill_form, fill_abort, fill_command)
 
 Exits 77 (skipped) where Chromium, openbox or fcitx5 is missing.
 """
@@ -48,17 +48,21 @@ def start_all(s, sequences=None):
     return browser, main
 
 
+def registration():
+    """The form's fields after 会員登録."""
+    p = j.PERSON
+    want = [p["全角"]["Seinm"] + p["全角"]["Namem"], "ヤマダハナコ", "123-4567",
+            "".join(p["全角"][k] for k in ("Todou", "Kushi", "Machi", "Mansh")),
+            p["連絡"]["Telpo"], p["連絡"]["Emai1"] + "@" + p["連絡"]["Emai2"]]
+    return want + [""] * (len(fh.FORM_FIELDS) - len(want))
+
+
 def fill_form(s):
     """会員登録 from the 入力... menu: the focus goes back to the form, the six fields are
     filled with the input method on, and the clipboard holds what it held."""
     browser, main = start_all(s)
     run_from_menu(s, main, [main])
-    p = j.PERSON
-    want = [p["全角"]["Seinm"] + p["全角"]["Namem"], "ヤマダハナコ", "123-4567",
-            "".join(p["全角"][k] for k in ("Todou", "Kushi", "Machi", "Mansh")),
-            p["連絡"]["Telpo"], p["連絡"]["Emai1"] + "@" + p["連絡"]["Emai2"]]
-    want += [""] * (len(fh.FORM_FIELDS) - len(want))
-    poll("the form filled", lambda: s.field_values() == want, timeout=20)
+    poll("the form filled", lambda: s.field_values() == registration(), timeout=20)
     check(s.active_window() == browser, "the browser lost the focus")
     s.wait_clipboard("before", "the clipboard given back")
     # The input method was on all along: keys typed into the form become kana.
@@ -86,7 +90,25 @@ def fill_abort(s):
     j.close_main(s, main)
 
 
-JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort)}
+def fill_command(s):
+    """`mizuka --fill 会員登録`, as a desktop shortcut runs it while the form has the focus:
+    the running copy fills the form; a name it does not know is refused with a message."""
+    browser, main = start_all(s)
+    s.activate(browser)
+    done = s.run([s.bin, "--fill", "会員登録"], check=False)
+    check(done.returncode == 0, f"--fill ended with {done.returncode}: {done.stderr!r}")
+    poll("the form filled", lambda: s.field_values() == registration(), timeout=20)
+    s.wait_clipboard("before", "the clipboard given back")
+    unknown = s.run([s.bin, "--fill", "無い手順"], check=False)
+    check(unknown.returncode == 1 and "無い手順" in unknown.stderr.decode(),
+          f"an unknown sequence gave {unknown.returncode}: {unknown.stderr!r}")
+    box = j.message_box(s, [main])
+    check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
+    s.key("Return")
+    j.close_main(s, main)
+
+
+JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command)}
 
 
 def main(argv):
