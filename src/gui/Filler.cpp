@@ -71,6 +71,7 @@ QString TFiller::Start(WindowId target, std::vector<FillAction> actions) {
     terminal_ = IsTerminalClass(w.wmClass);
     actions_ = std::move(actions);
     index_ = 0;
+    clipboardTries_ = 0;
     lastWasSecret_ = false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     for (int m = 0; m < (terminal_ ? 2 : 1); ++m)
@@ -126,9 +127,17 @@ void TFiller::Next() {
     case FillAction::Kind::Paste:
         PutOnClipboard(action);
         if (!desktop_->ClipboardTaken()) {
-            Abort(QStringLiteral("クリップボードを使えませんでした"));
+            // Refused as older than the last owner: the fresh server time may not have
+            // reached the toolkit yet; ask again for a while.
+            if (++clipboardTries_ > 40) {
+                Abort(QStringLiteral("クリップボードを使えませんでした"));
+                return;
+            }
+            desktop_->FreshenTime();
+            After(25, &TFiller::Next);
             return;
         }
+        clipboardTries_ = 0;
         if (!desktop_->SendKey(terminal_ ? FillKey::TerminalPaste : FillKey::Paste)) {
             Abort(QStringLiteral("キーを送れませんでした"));
             return;

@@ -43,7 +43,7 @@ public:
     struct Timing {
         int margin = 150;   // at least this long after the window's first read
         int settle = 40;    // and this long after its last read
-        int ceiling = 3000; // a paste the window has not read by then fails
+        int ceiling = 5000; // a paste the window has not read by then fails
         int afterKey = 40;  // after Tab or Enter, before the next step
         int pollHeld = 15;  // how often held modifiers are looked at again
         int heldCeiling = 3000;
@@ -97,6 +97,7 @@ private:
     QElapsedTimer firstRead_;
     QElapsedTimer held_;
     bool lastWasSecret_ = false;
+    int clipboardTries_ = 0;
 };
 
 } // namespace mizuka
