@@ -1,7 +1,8 @@
 // Program entry: create the main bar, then the settings window, and run until the main
 // bar is closed. Only --help and --version are answered; every other argument is ignored.
 // One copy runs per user and profile: a later start raises that copy's main bar and ends,
-// or, given --fill NAME, has that copy fill the focused window with a fill sequence.
+// or, given --fill NAME, has that copy fill the focused window with a fill sequence
+// (--fill-next NAME: put the sequence's next item on the clipboard).
 // The exit code is 0 (1 only when there is no display to show the windows on, or when the
 // running copy does not answer).
 
@@ -44,9 +45,14 @@ int main(int argc, char** argv) {
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         // No copy was running: the window that had the focus before this one gets it back
-        // and is filled, once the main bar is up.
-        if (fill && fill->arguments.size() == 1)
-            QTimer::singleShot(0, [name = fill->arguments[0]] { Form1->Fill()->FillPrevious(name); });
+        // and is filled, once the main bar is up (step by step: the first item is put on
+        // the clipboard).
+        if (fill && fill->arguments.size() == 1) {
+            const bool next = fill->name == QLatin1String(kFillNextRequest);
+            QTimer::singleShot(0, [name = fill->arguments[0], next] {
+                next ? void(Form1->Fill()->FillNext(name)) : Form1->Fill()->FillPrevious(name);
+            });
+        }
         Application->Run();
     } catch (...) {
         // Whatever failed (also running out of memory) is shown; then the program ends.

@@ -47,7 +47,13 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
                                   QStringLiteral("name"));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption fillNext(QStringLiteral("fill-next"),
+                                      QStringLiteral("Puts the next item of the fill sequence "
+                                                     "<name> on the clipboard, one item per "
+                                                     "call, where keys cannot be sent."),
+                                      QStringLiteral("name"));
     parser.addOption(fill);
+    parser.addOption(fillNext);
     // Unknown options make parse() report an error; they are ignored like any argument.
     (void)parser.parse(arguments);
 

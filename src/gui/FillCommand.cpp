@@ -1,6 +1,7 @@
 #include "FillCommand.h"
 
 #include <cstring>
+#include <string>
 
 #include "FillControl.h"
 #include "FrmMizuka.h"
@@ -10,26 +11,35 @@ namespace mizuka {
 std::optional<InstanceRequest> FillRequestOf(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--fill") == 0) {
-            if (i + 1 < argc) return InstanceRequest{kFillRequest, {QString::fromLocal8Bit(argv[i + 1])}};
-            return InstanceRequest{kFillRequest, {}};
+        for (const char* request : {kFillRequest, kFillNextRequest}) {
+            const std::string option = std::string("--") + request;
+            if (a == option) {
+                if (i + 1 < argc) return InstanceRequest{request, {QString::fromLocal8Bit(argv[i + 1])}};
+                return InstanceRequest{request, {}};
+            }
+            if (std::strncmp(a, (option + "=").c_str(), option.size() + 1) == 0)
+                return InstanceRequest{request, {QString::fromLocal8Bit(a + option.size() + 1)}};
         }
-        if (std::strncmp(a, "--fill=", 7) == 0)
-            return InstanceRequest{kFillRequest, {QString::fromLocal8Bit(a + 7)}};
     }
     return std::nullopt;
 }
 
 void AddFillHandler(TSingleInstance& instance) {
-    instance.SetHandler(QString::fromLatin1(kFillRequest), [](const QStringList& arguments) {
-        if (arguments.size() != 1 || arguments[0].isEmpty())
-            return InstanceReply{2, QStringLiteral("mizuka: --fill needs the name of a fill sequence")};
-        if (Form1 == nullptr || Form1->Fill() == nullptr)
-            return InstanceReply{1, QStringLiteral("mizuka: not ready to fill")};
-        const QString fault = Form1->Fill()->FillFocused(arguments[0]);
-        if (!fault.isEmpty()) return InstanceReply{1, QStringLiteral("mizuka: ") + fault};
-        return InstanceReply{0, {}};
-    });
+    for (const char* request : {kFillRequest, kFillNextRequest}) {
+        const QString name = QString::fromLatin1(request);
+        instance.SetHandler(name, [name](const QStringList& arguments) {
+            if (arguments.size() != 1 || arguments[0].isEmpty())
+                return InstanceReply{2, QStringLiteral("mizuka: --%1 needs the name of a fill sequence")
+                                            .arg(name)};
+            if (Form1 == nullptr || Form1->Fill() == nullptr)
+                return InstanceReply{1, QStringLiteral("mizuka: not ready to fill")};
+            TFillControl* fill = Form1->Fill();
+            const QString fault = name == QLatin1String(kFillRequest) ? fill->FillFocused(arguments[0])
+                                                                      : fill->FillNext(arguments[0]);
+            if (!fault.isEmpty()) return InstanceReply{1, QStringLiteral("mizuka: ") + fault};
+            return InstanceReply{0, {}};
+        });
+    }
 }
 
 } // namespace mizuka

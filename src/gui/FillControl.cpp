@@ -2,12 +2,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
 #include "AnsiStrings.h"
 #include "Application.h"
+#include "Clipboard.h"
 #include "CodePage.h"
 #include "Fonts.h"
 #include "FrmMizuka.h"
@@ -44,14 +48,14 @@ const FormName Forms[] = {
 };
 
 const QString Caption = QStringLiteral("入力手順");
-const QString NoKeys = QStringLiteral("この画面ではキーを送れないので、入力手順は使えません"
-                                      "（X11 か、キーボードを許可できるデスクトップのポータルが要ります）");
 
 // How long the window given the focus back may take to have it, and the pause after it
 // has it, before the first paste (a browser puts the focus back into its field then).
 constexpr int FocusPoll = 20;
 constexpr int FocusTries = 150;
 constexpr int FocusSettle = 150;
+// How long the step-by-step hint stays.
+constexpr int HintShown = 4000;
 
 } // namespace
 
@@ -66,10 +70,16 @@ const std::vector<std::string>& TFillControl::FormNames() {
 }
 
 TFillControl::TFillControl(TForm1* form)
-    : TMenuRequests(form), form_(form), desktop_(MakeX11Desktop()), focusWait_(new QTimer(this)) {
+    : TMenuRequests(form), form_(form), desktop_(MakeX11Desktop()), focusWait_(new QTimer(this)),
+      stepHintTimer_(new QTimer(this)) {
     MakeFiller();
     focusWait_->setInterval(FocusPoll);
     connect(focusWait_, &QTimer::timeout, this, &TFillControl::WaitForFocus);
+    stepHintTimer_->setSingleShot(true);
+    stepHintTimer_->setInterval(HintShown);
+    connect(stepHintTimer_, &QTimer::timeout, this, [this] {
+        if (stepHint_ != nullptr) stepHint_->hide();
+    });
     Reload();
 }
 
@@ -78,6 +88,7 @@ TFillControl::~TFillControl() = default;
 void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
     delete filler_;
     desktop_ = std::move(desktop);
+    portalTried_ = true; // the desktop given is the one there is
     MakeFiller();
 }
 
@@ -111,7 +122,7 @@ const FillSequence* TFillControl::Find(const QString& name, QString* fault) cons
 }
 
 std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence& sequence,
-                                                             QString* fault) {
+                                                             QString* fault, bool keepEmpty) {
     std::vector<FillAction> actions;
     int step = 0;
     for (const FillStep& s : sequence.steps) {
@@ -144,7 +155,7 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
             }
             const QString text = Convert(*item, form);
             // An empty item pastes nothing: the clipboard would still hold the item before.
-            if (text.isEmpty()) continue;
+            if (text.isEmpty() && !keepEmpty) continue;
             a = FillAction::Paste(text);
             break;
         }
@@ -158,7 +169,7 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
                 const std::string& caption = form_->IdCaption();
                 const int pos = LastDelimiter("(", caption);
                 const QString id = FromCp932(std::string_view(caption).substr(0, pos > 0 ? pos - 1 : 0));
-                if (id.isEmpty()) continue;
+                if (id.isEmpty() && !keepEmpty) continue;
                 a = FillAction::Paste(id);
             } else {
                 if (form_->SitePassword().empty()) {
@@ -197,10 +208,9 @@ void TFillControl::EnsureDesktop() {
 
 QString TFillControl::FillFocused(const QString& name) {
     EnsureDesktop();
+    if (desktop_ == nullptr) return StepByStep(name, true);
     QString fault;
-    if (desktop_ == nullptr)
-        fault = NoKeys;
-    else if (Find(name, &fault) != nullptr)
+    if (Find(name, &fault) != nullptr)
         pendingName_ = name;
     if (!fault.isEmpty()) {
         Report(fault);
@@ -221,10 +231,12 @@ QString TFillControl::FillFocused(const QString& name) {
 
 void TFillControl::FillPrevious(const QString& name) {
     EnsureDesktop();
+    if (desktop_ == nullptr) {
+        StepByStep(name, true);
+        return;
+    }
     QString fault;
-    if (desktop_ == nullptr)
-        fault = NoKeys;
-    else if (Find(name, &fault) == nullptr)
+    if (Find(name, &fault) == nullptr)
         ;
     else if (desktop_->PreviousWindow() == 0)
         fault = QStringLiteral("入力先のウィンドウが分かりません。入力したいウィンドウを一度"
@@ -283,6 +295,87 @@ QString TFillControl::Start(WindowId target) {
     fault = QStringLiteral("入力手順「%1」: %2").arg(pendingName_, fault);
     Report(fault);
     return fault;
+}
+
+QString TFillControl::FillNext(const QString& name) { return StepByStep(name, false); }
+
+QString TFillControl::StepHint() const {
+    return stepHint_ != nullptr && stepHint_->isVisible() ? stepHint_->text() : QString();
+}
+
+QString TFillControl::StepByStep(const QString& name, bool noKeys) {
+    QString fault;
+    if (name != stepName_ || stepIndex_ >= stepItems_.size()) {
+        stepName_.clear();
+        const FillSequence* sequence = Find(name, &fault);
+        std::optional<std::vector<FillAction>> actions;
+        if (sequence != nullptr) actions = Actions(*sequence, &fault, true);
+        if (!actions) {
+            fault = sequence == nullptr ? fault : QStringLiteral("入力手順「%1」: %2").arg(name, fault);
+            Report(fault);
+            return fault;
+        }
+        stepItems_.clear();
+        stepCaptions_.clear();
+        for (FillAction& a : *actions) {
+            if (a.kind != FillAction::Kind::Paste) continue;
+            // The step as written names the item; the item itself is never shown.
+            FillSequence one{sequence->name, {sequence->steps[std::size_t(a.step) - 1]}};
+            stepCaptions_ << FromCp932(FormatFillSteps(one));
+            stepItems_.push_back(std::move(a));
+        }
+        if (stepItems_.empty()) {
+            fault = QStringLiteral("入力手順「%1」にはコピーする項目がありません").arg(name);
+            Report(fault);
+            return fault;
+        }
+        stepName_ = name;
+        stepIndex_ = 0;
+    }
+    const std::size_t i = stepIndex_++;
+    FillAction& item = stepItems_[i];
+    if (item.text.isEmpty())
+        QGuiApplication::clipboard()->clear();
+    else if (item.secret)
+        CopySecretText(item.text);
+    else
+        CopyText(item.text);
+    QString hint = QStringLiteral("入力手順「%1」 %2/%3: %4")
+                       .arg(stepName_)
+                       .arg(i + 1)
+                       .arg(stepItems_.size())
+                       .arg(stepCaptions_[int(i)]);
+    hint += item.text.isEmpty() ? QStringLiteral("（空なので、貼り付けずに次へ）")
+                                : QStringLiteral(" を貼り付けてください");
+    if (noKeys && i == 0)
+        hint = QStringLiteral("ここではキーを送れないので、項目を一つずつクリップボードに置きます"
+                              "（次は mizuka --fill-next）\n") + hint;
+    if (i + 1 == stepItems_.size()) {
+        // The next call starts over; the items' texts need not stay in memory.
+        for (FillAction& a : stepItems_)
+            a.text.clear();
+        stepIndex_ = stepItems_.size();
+    }
+    ShowStepHint(hint);
+    return {};
+}
+
+void TFillControl::ShowStepHint(const QString& text) {
+    if (stepHint_ == nullptr) {
+        // A tool-tip window: shown on top without taking the focus from the form.
+        stepHint_ = new QLabel(form_, Qt::ToolTip | Qt::WindowDoesNotAcceptFocus |
+                                          Qt::WindowStaysOnTopHint);
+        stepHint_->setAttribute(Qt::WA_ShowWithoutActivating);
+        stepHint_->setFont(ProportionalFont(12));
+        stepHint_->setMargin(6);
+        stepHint_->setTextFormat(Qt::PlainText);
+    }
+    stepHint_->setText(text);
+    stepHint_->adjustSize();
+    const QRect bar = form_->frameGeometry();
+    stepHint_->move(bar.left(), bar.bottom() + 4);
+    stepHint_->show();
+    stepHintTimer_->start();
 }
 
 void TFillControl::OpenFor(QWidget* widget, const QPoint& globalPos) {

@@ -16,6 +16,7 @@
 #include "FillSequence.h"
 #include "Filler.h"
 
+class QLabel;
 class QMenu;
 class QTimer;
 
@@ -44,8 +45,18 @@ public:
     // has the focus.
     void FillPrevious(const QString& name);
 
-    // The items of a sequence now, or the reason it cannot run.
-    std::optional<std::vector<FillAction>> Actions(const FillSequence& sequence, QString* fault);
+    // Step by step, where no keys can be sent: each call puts the named sequence's next
+    // item on the clipboard and shows which one it is, in a hint that takes no focus; an
+    // empty item empties the clipboard, so that nothing older is pasted in its place.
+    // After the last item the sequence starts over. Gives the reason when it cannot.
+    QString FillNext(const QString& name);
+    // The hint's text, empty while none is shown.
+    QString StepHint() const;
+
+    // The items of a sequence now, or the reason it cannot run. With `keepEmpty` an empty
+    // item stays, as a paste of nothing.
+    std::optional<std::vector<FillAction>> Actions(const FillSequence& sequence, QString* fault,
+                                                   bool keepEmpty = false);
 
     TFiller* Filler() const { return filler_; }
     QMenu* Menu() const { return menu_; }
@@ -62,6 +73,8 @@ private:
     QString Start(WindowId target);
     void MakeFiller();
     void EnsureDesktop();
+    QString StepByStep(const QString& name, bool noKeys);
+    void ShowStepHint(const QString& text);
 
     TForm1* form_;
     std::unique_ptr<TFillDesktop> desktop_;
@@ -77,6 +90,13 @@ private:
     WindowId pendingTarget_ = 0;
     QString pendingName_;
     QString runningName_;
+    // Step by step: the sequence, its items and captions, the next one.
+    QString stepName_;
+    std::vector<FillAction> stepItems_;
+    QStringList stepCaptions_;
+    std::size_t stepIndex_ = 0;
+    QLabel* stepHint_ = nullptr;
+    QTimer* stepHintTimer_;
 };
 
 } // namespace mizuka

@@ -2,6 +2,7 @@
 // "window" reads the clipboard when it gets the paste key; the stops when the focus
 // moves; the clipboard given back; and the items a sequence turns into.
 
+#include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -111,6 +112,7 @@ private slots:
     void stopsWhenTheTargetChanges();
     void stopsWhenAPasteIsNeverRead();
     void sequenceBecomesTheItemsOfTheMoment();
+    void stepByStepWithoutKeys();
     void editorSavesTheSection();
 };
 
@@ -274,6 +276,55 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     // The login needs a site looked up first.
     QVERIFY(!fill->Actions(fill->Sequences().sequences[1], &fault));
     QVERIFY(fault.contains(u"Get!"_qs));
+}
+
+// Where no keys can be sent, each request puts the next item on the clipboard and names it
+// in a hint that takes no focus; an empty item empties the clipboard, so the item before is
+// never pasted in its place; after the last item the sequence starts over.
+void TestFill::stepByStepWithoutKeys() {
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nPostn=150-0001\r\nSeinm=山田\r\nNamem=花子\r\n[ふりがな]\r\n"
+                   "Seinm=やまだ\r\nNamem=はなこ\r\n[連絡]\r\nTelpo=\r\nEmai1=hanako\r\n"
+                   "Emai2=example.jp\r\n[入力手順]\r\n"
+                   "短い=名前:全角,{TAB},電話,{TAB},〒:全角:後4桁,{TAB},{WAIT=10},Email(E)\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    fill->SetDesktopForTesting(nullptr);
+    testsupport::TheSeams().Clear();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"before"_qs);
+
+    // A fill asked for where there are no keys falls back, and says so.
+    QCOMPARE(fill->FillFocused(u"短い"_qs), QString());
+    QCOMPARE(clipboard->text(), u"山田花子"_qs);
+    QVERIFY(fill->StepHint().contains(u"キーを送れない"_qs));
+    QVERIFY(fill->StepHint().contains(u"1/4: 名前:全角 を貼り付けてください"_qs));
+    const struct {
+        QString clipboard, hint;
+    } next[] = {
+        {QString(), u"2/4: 電話（空なので、貼り付けずに次へ）"_qs},
+        {u"0001"_qs, u"3/4: 〒:全角:後4桁 を"_qs},
+        {u"hanako@example.jp"_qs, u"4/4: Email(E) を"_qs},
+        {u"山田花子"_qs, u"1/4: 名前:全角 を"_qs}, // over again
+    };
+    for (const auto& n : next) {
+        QCOMPARE(fill->FillNext(u"短い"_qs), QString());
+        QCOMPARE(clipboard->text(), n.clipboard);
+        QVERIFY2(fill->StepHint().contains(n.hint), qPrintable(fill->StepHint()));
+        QVERIFY(!fill->StepHint().contains(u"キーを送れない"_qs));
+    }
+    QVERIFY(testsupport::TheSeams().boxes.isEmpty());
+    // The hint never takes the focus.
+    QWidget* hint = QApplication::topLevelWidgets().constLast();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowFlags().testFlag(Qt::ToolTip)) hint = top;
+    QVERIFY(hint->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(hint->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    // An unknown sequence: the reason, and the clipboard kept.
+    clipboard->setText(u"kept"_qs);
+    QCOMPARE(fill->FillNext(u"ない"_qs), u"入力手順「ない」はありません"_qs);
+    QCOMPARE(clipboard->text(), u"kept"_qs);
 }
 
 void TestFill::editorSavesTheSection() {
