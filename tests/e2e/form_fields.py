@@ -87,15 +87,32 @@ STEPS = [
 ]
 
 
+def open_menu(s, main, button, known):
+    """Right-clicks a copy button until its menu shows, as a person clicks again. A click
+    that lands at once after the window manager has handed the focus back, with the pointer
+    already resting on the button, can open no menu on an idle machine."""
+    def shown():
+        res = s.run(["xdotool", "search", "--onlyvisible", "--pid", str(s.app.pid)], check=False)
+        new = [int(w) for w in res.stdout.split() if int(w) not in known]
+        return new[0] if new else None
+    for _ in range(5):
+        s.activate(main)
+        s.xdotool("mousemove", "--window", main, 1, 1)  # the pointer comes to the button
+        s.click(main, *j.MAIN[button], button=3)
+        try:
+            return poll("a menu", shown, timeout=2)
+        except Failure:
+            pass
+    raise Failure(f"no copy menu opened on {button}")
+
+
 def split_fields(s):
     cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
     browser = s.start_chromium()
     main = j.start(s)
     known = set(s.windows("."))
     for button, letter, field, want in STEPS:
-        s.activate(main)
-        s.click(main, *j.MAIN[button], button=3)
-        menu = j.popup(s, known)
+        menu = open_menu(s, main, button, known)
         s.key(letter)
         s.wait_clipboard(want, f"the entry {letter!r} of {button}")
         s.gone(menu)
