@@ -113,13 +113,7 @@ class Node:
 
 
 def start_bus(s):
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                            "--print-address=1"], env=s.env, stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, preexec_fn=xh._child_setup)
-    s.procs.append(bus)
-    address = bus.stdout.readline().decode().strip()
-    check(address, "dbus-daemon gave no address")
-    s.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    xh.start_session_bus(s)
     s.env.pop("NO_AT_BRIDGE", None)
     s.env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
@@ -128,7 +122,7 @@ def start_bus(s):
     else:
         print(f"the locale {LOCALE} is not there: the program runs in {s.env.get('LANG')}")
     # pyatspi reaches the accessibility bus through this session bus and X display.
-    os.environ.update(DBUS_SESSION_BUS_ADDRESS=address, DISPLAY=s.display)
+    os.environ.update(DBUS_SESSION_BUS_ADDRESS=s.env["DBUS_SESSION_BUS_ADDRESS"], DISPLAY=s.display)
 
 
 def application(pyatspi):

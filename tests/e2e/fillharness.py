@@ -38,17 +38,22 @@ def missing_tools():
                         "xclip") if shutil.which(t) is None]
 
 
-class _Quiet(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = form_html().encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+def _serving(html):
+    """A quiet request handler that gives `html` for every path."""
+    body = html.encode()
 
-    def log_message(self, *args):
-        pass
+    class Page(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    return Page
 
 
 # ---- the DevTools protocol over a WebSocket, as much as reading a page needs --------
@@ -147,14 +152,7 @@ class FillSession(xh.Session):
         return p
 
     def start_bus(self):
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                "--print-address=1"], env=self.env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, preexec_fn=xh._child_setup)
-        self.procs.append(bus)
-        address = bus.stdout.readline().decode().strip()
-        if not address:
-            raise Failure("dbus-daemon gave no address")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        xh.start_session_bus(self)
 
     def start_openbox(self):
         self._spawn(["openbox", "--sm-disable"], "openbox.log")
@@ -184,8 +182,12 @@ class FillSession(xh.Session):
         """fcitx5-remote's answer: 2 while the input method is on in the focused field."""
         return self.run(["fcitx5-remote"], check=False).stdout.decode().strip()
 
+    def page_html(self):
+        """The page served on 127.0.0.1."""
+        return form_html()
+
     def start_server(self):
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Quiet)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _serving(self.page_html()))
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/form.html"
 

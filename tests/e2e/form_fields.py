@@ -8,12 +8,10 @@ back through DevTools.
 Exits 77 (skipped) where Chromium or openbox is missing, or the fill journeys' harness.
 """
 
-import http.server
 import os
 import re
 import shutil
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -44,19 +42,6 @@ FORM = """<!doctype html>
 """
 
 
-class _Form(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = FORM.encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
 class FormSession(fh.FillSession if fh else object):
     """The fill journeys' desktop with this form and no input method: the menu's letters
     go to the menu, and every field is filled by pasting."""
@@ -64,10 +49,8 @@ class FormSession(fh.FillSession if fh else object):
     def start_fcitx(self):
         pass
 
-    def start_server(self):
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Form)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/form.html"
+    def page_html(self):
+        return FORM
 
     def field(self, name):
         return self.page.evaluate(f"document.getElementById('{name}').value")

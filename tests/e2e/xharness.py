@@ -135,6 +135,18 @@ def send_wm_delete(display, window):
 
 # ---- the session: one X server, one folder ------------------------------------------
 
+def start_session_bus(session):
+    """A private D-Bus session bus for the session's programs, ended with the session."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            "--print-address=1"], env=session.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, preexec_fn=_child_setup)
+    session.procs.append(bus)
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        raise Failure("dbus-daemon gave no address")
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+
 class Session:
     """One scenario: a fresh folder holding a copy of the program, and an X server."""
 
