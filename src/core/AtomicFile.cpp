@@ -168,19 +168,9 @@ std::uint64_t Fnv1a(std::string_view s) {
     return h;
 }
 
-// The user's state folder for journals: $XDG_STATE_HOME/mizuka/ when it is an absolute
-// path, otherwise ~/.local/state/mizuka/; empty when there is no home.
-std::string JournalFolder() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == PathDelim) return std::string(xdg) + "/mizuka/";
-    const std::string home = HomeFolder();
-    if (home.empty()) return {};
-    return home + (home.back() == PathDelim ? "" : "/") + ".local/state/mizuka/";
-}
-
 // The journal of one file, named after its path (the path inside tells collisions apart).
 std::string JournalPath(const std::string& target) {
-    const std::string folder = JournalFolder();
+    const std::string folder = UserStateFolder();
     if (folder.empty()) return {};
     static const char digits[] = "0123456789abcdef";
     std::string name = "save-";
@@ -321,6 +311,14 @@ AtomicFileHookSet& AtomicFileHooks() {
 Exception CannotWriteError(std::string_view path) {
     static const std::string text = Cp932Literal(" に書き込めません");
     return Exception::AboutFile(std::string(path), text);
+}
+
+std::string UserStateFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg != nullptr && xdg[0] == PathDelim) return std::string(xdg) + "/mizuka/";
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return home + (home.back() == PathDelim ? "" : "/") + ".local/state/mizuka/";
 }
 
 bool MakePrivateFolders(const std::string& folder) {

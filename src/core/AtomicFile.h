@@ -47,6 +47,11 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes,
 // from the half-written file.
 void RecoverInterruptedSave(const std::string& path);
 
+// The user's state folder, where journals and other private files are kept:
+// $XDG_STATE_HOME/mizuka/ when it is an absolute path, otherwise ~/.local/state/mizuka/;
+// empty when there is no home.
+std::string UserStateFolder();
+
 // Makes `folder` and every missing parent with mode 0700; false when one cannot be made.
 // Folders that exist are left as they are.
 bool MakePrivateFolders(const std::string& folder);

@@ -5,6 +5,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 
+#include <unistd.h>
+
+#include "AtomicFile.h"
+#include "Exception.h"
+#include "FileBytes.h"
+
 namespace mizuka {
 
 namespace {
@@ -16,13 +22,53 @@ const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request"
 
 constexpr uint Keyboard = 1;   // device types
 constexpr uint Persistent = 2; // permission kept until revoked, where the portal can
+constexpr uint PersistSince = 2; // the interface's version that can keep it
+constexpr uint OtherFault = 2;   // a response: neither success nor the user's refusal
 constexpr quint32 ControlL = 0xffe3, ShiftL = 0xffe1, Insert = 0xff63, LetterV = 0x0076;
 
 QDBusMessage Call(const QString& method) {
     return QDBusMessage::createMethodCall(Service, Path, Interface, method);
 }
 
+// The token is a secret: it goes only between this file and the portal, never into a
+// message or a log.
+QString ReadToken() {
+    std::string bytes;
+    const std::string path = PortalTokenPath();
+    if (path.empty() || ReadFileBytes(path, bytes) != ReadStatus::Ok) return {};
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+void KeepToken(const QString& token) {
+    const std::string path = PortalTokenPath();
+    if (path.empty() || !MakePrivateFolders(UserStateFolder())) return;
+    try {
+        WriteFileAtomically(path, token.toUtf8().toStdString(), 0600);
+    } catch (const Exception&) {
+        // Not kept: the portal asks again next time, nothing worse.
+    }
+}
+
+void DropToken() {
+    const std::string path = PortalTokenPath();
+    if (!path.empty()) ::unlink(path.c_str());
+}
+
+uint InterfaceVersion() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        Service, Path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << Interface << QStringLiteral("version");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 1;
+    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toUInt();
+}
+
 } // namespace
+
+std::string PortalTokenPath() {
+    const std::string folder = UserStateFolder();
+    return folder.empty() ? folder : folder + "portal-restore-token";
+}
 
 TPortalKeys::TPortalKeys(QObject* parent) : QObject(parent) {}
 
@@ -48,7 +94,14 @@ void TPortalKeys::Open(std::function<void(const QString&)> done) {
         return;
     }
     done_ = std::move(done);
+    retried_ = false;
+    if (version_ == 0) version_ = InterfaceVersion();
+    Create();
+}
+
+void TPortalKeys::Create() {
     step_ = Step::Create;
+    tokenSent_ = false;
     QVariantMap options;
     options[QStringLiteral("session_handle_token")] = QStringLiteral("mizuka%1").arg(++token_);
     Ask(QStringLiteral("CreateSession"), {}, options);
@@ -82,6 +135,17 @@ void TPortalKeys::Response(uint response, const QVariantMap& results) {
                                              QStringLiteral("Response"), this,
                                              SLOT(Response(uint, QVariantMap)));
     if (response != 0) {
+        if (step_ == Step::Start && tokenSent_) {
+            // The remembered permission did not hold: it is of no more use. A portal
+            // that could not restore it is asked once more without it.
+            DropToken();
+            if (response == OtherFault && !retried_) {
+                retried_ = true;
+                pendingSession_.clear();
+                Create();
+                return;
+            }
+        }
         Fail(response == 1 ? QStringLiteral("キー入力の許可がありませんでした")
                            : QStringLiteral("ポータルがキー入力を始められませんでした"));
         return;
@@ -92,7 +156,13 @@ void TPortalKeys::Response(uint response, const QVariantMap& results) {
         step_ = Step::Select;
         QVariantMap options;
         options[QStringLiteral("types")] = Keyboard;
-        options[QStringLiteral("persist_mode")] = Persistent;
+        if (version_ >= PersistSince) {
+            options[QStringLiteral("persist_mode")] = Persistent;
+            if (const QString token = ReadToken(); !token.isEmpty()) {
+                options[QStringLiteral("restore_token")] = token;
+                tokenSent_ = true;
+            }
+        }
         Ask(QStringLiteral("SelectDevices"),
             {QVariant::fromValue(QDBusObjectPath(pendingSession_))}, options);
         return;
@@ -106,6 +176,14 @@ void TPortalKeys::Response(uint response, const QVariantMap& results) {
         if ((results.value(QStringLiteral("devices")).toUInt() & Keyboard) == 0) {
             Fail(QStringLiteral("キーボードが許可されませんでした"));
             return;
+        }
+        if (version_ >= PersistSince) {
+            // A token is good for one start; the next start gets the new one.
+            const QString token = results.value(QStringLiteral("restore_token")).toString();
+            if (!token.isEmpty())
+                KeepToken(token);
+            else if (tokenSent_)
+                DropToken();
         }
         session_ = pendingSession_;
         step_ = Step::None;

@@ -1,9 +1,12 @@
 #pragma once
 // Keys sent through the desktop portal's remote-desktop interface, where a program may not
 // send keys itself (Wayland): one session with a keyboard only, opened once (the portal
-// asks the user once), and keysyms sent on it.
+// asks the user once), and keysyms sent on it. Where the portal can remember the
+// permission, the token it gives for that is kept in a private file of the user's state
+// folder and handed back at the next start, so that it asks once per install.
 
 #include <functional>
+#include <string>
 
 #include <QDBusObjectPath>
 #include <QObject>
@@ -37,6 +40,7 @@ private slots:
 private:
     // Calls a portal method whose answer comes as a Response signal on a request object.
     bool Ask(const QString& method, const QList<QVariant>& arguments, QVariantMap options);
+    void Create();
     void Fail(const QString& why);
 
     enum class Step { None, Create, Select, Start } step_ = Step::None;
@@ -44,6 +48,13 @@ private:
     QString requestPath_;
     std::function<void(const QString&)> done_;
     int token_ = 0;
+    uint version_ = 0;       // the interface's version; 0 until asked
+    bool tokenSent_ = false; // a remembered permission was handed to this session
+    bool retried_ = false;
 };
+
+// The file that keeps the portal's token of the remembered permission (read and written
+// by the user alone); empty when there is no state folder.
+std::string PortalTokenPath();
 
 } // namespace mizuka

@@ -3,7 +3,14 @@
 it answers CreateSession, SelectDevices and Start at once (as a user who allows), and
 writes every call, with the keysyms of NotifyKeyboardKeysym, one line each to LOG.
 
-    fake_portal.py LOG [deny]
+A Start asked to persist hands out a restore token (token-1, token-2, ...); each is good
+for one later SelectDevices, as a real portal's.
+
+    fake_portal.py LOG [deny] [refuse-token] [no-persist] [version=N]
+
+deny: the user refuses. refuse-token: a restore token it did not hand out (or handed out
+and used) fails the Start with response 2. no-persist: it never hands out a token.
+version=N: the interface's version (2 by default; 1 has no persist_mode).
 """
 
 import sys
@@ -16,7 +23,11 @@ from gi.repository import GLib
 IFACE = "org.freedesktop.portal.RemoteDesktop"
 REQUEST = "org.freedesktop.portal.Request"
 log_path = sys.argv[1]
-deny = len(sys.argv) > 2 and sys.argv[2] == "deny"
+flags = sys.argv[2:]
+deny = "deny" in flags
+refuse_token = "refuse-token" in flags
+no_persist = "no-persist" in flags
+version = next((int(f.split("=", 1)[1]) for f in flags if f.startswith("version=")), 2)
 
 
 def record(line):
@@ -35,12 +46,19 @@ class Portal(dbus.service.Object):
         super().__init__(bus, "/org/freedesktop/portal/desktop")
         self.bus = bus
         self.sessions = 0
+        self.handed = 0
+        self.valid = set()  # tokens handed out and not used yet
+        self.asked = {}     # session: (persist_mode, restore_token)
 
     def _answer(self, sender, options, results, response=0):
         path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
             sender[1:].replace(".", "_"), options["handle_token"])
         request = Request(self.bus, path)
-        GLib.timeout_add(10, lambda: (request.Response(dbus.UInt32(response), results), False)[1])
+        def respond():
+            request.Response(dbus.UInt32(response), results)
+            request.remove_from_connection()  # answered: the path may be used again
+            return False
+        GLib.timeout_add(10, respond)
         return dbus.ObjectPath(path)
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
@@ -48,7 +66,7 @@ class Portal(dbus.service.Object):
         if name == "AvailableDeviceTypes":
             return dbus.UInt32(7)
         if name == "version":
-            return dbus.UInt32(2)
+            return dbus.UInt32(version)
         raise dbus.exceptions.DBusException("no such property")
 
     @dbus.service.method(IFACE, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
@@ -61,16 +79,32 @@ class Portal(dbus.service.Object):
 
     @dbus.service.method(IFACE, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")
     def SelectDevices(self, session, options, sender=None):
-        record("SelectDevices types=%d persist_mode=%d" % (options.get("types", 0),
-                                                           options.get("persist_mode", 0)))
+        line = "SelectDevices types=%d" % options.get("types", 0)
+        if "persist_mode" in options:
+            line += " persist_mode=%d" % options["persist_mode"]
+        token = str(options["restore_token"]) if "restore_token" in options else None
+        if token is not None:
+            line += " restore_token=" + token
+        record(line)
+        self.asked[str(session)] = (int(options.get("persist_mode", 0)), token)
         return self._answer(sender, options, {})
 
     @dbus.service.method(IFACE, in_signature="osa{sv}", out_signature="o", sender_keyword="sender")
     def Start(self, session, parent, options, sender=None):
         record("Start")
+        persist, token = self.asked.get(str(session), (0, None))
+        known = token in self.valid
+        self.valid.discard(token)
         if deny:
             return self._answer(sender, options, {}, response=1)
-        return self._answer(sender, options, {"devices": dbus.UInt32(1)})
+        if token is not None and not known and refuse_token:
+            return self._answer(sender, options, {}, response=2)
+        results = {"devices": dbus.UInt32(1)}
+        if persist == 2 and not no_persist:
+            self.handed += 1
+            results["restore_token"] = dbus.String("token-%d" % self.handed)
+            self.valid.add(results["restore_token"])
+        return self._answer(sender, options, results)
 
     @dbus.service.method(IFACE, in_signature="oa{sv}iu")
     def NotifyKeyboardKeysym(self, session, options, keysym, state):

@@ -1,9 +1,12 @@
 // Keys through the desktop portal, against a stand-in portal on a private session bus:
 // the session asked for (a keyboard only, kept), and the keysyms of a paste and a Tab in
-// order; a user who refuses gives the reason.
+// order; a user who refuses gives the reason; the token of the remembered permission kept
+// in a private file, handed back at the next start, replaced, and dropped when it fails.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,16 +22,24 @@ class TestFillPortal : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void keysInOrderOnOneSession();
     void refusalGivesTheReason();
+    void permissionRememberedBetweenRuns();
+    void tokenAfterTheAnswer_data();
+    void tokenAfterTheAnswer();
 
 private:
     bool StartPortal(const QStringList& extra);
+    bool RestartPortal(const QStringList& extra);
+    // The token file's text; null when there is none.
+    static QString Token();
+    QStringList Selects() const;
     QStringList Log() const;
     // Opens a session and gives the reason it could not (empty when it is open).
     static QString Open(TPortalKeys& keys);
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_, state_;
     QProcess bus_, portal_;
     QString log_;
 };
@@ -41,6 +52,22 @@ bool TestFillPortal::StartPortal(const QStringList& extra) {
     const bool ready = QTest::qWaitFor([this] { return Log().contains(u"ready"_qs); }, 10000);
     QFile::remove(log_);
     return ready;
+}
+
+bool TestFillPortal::RestartPortal(const QStringList& extra) {
+    portal_.kill();
+    portal_.waitForFinished();
+    return StartPortal(extra);
+}
+
+QString TestFillPortal::Token() {
+    QFile f(QString::fromStdString(PortalTokenPath()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList TestFillPortal::Selects() const {
+    return Log().filter(u"SelectDevices"_qs);
 }
 
 QStringList TestFillPortal::Log() const {
@@ -65,6 +92,7 @@ void TestFillPortal::initTestCase() {
         QProcess::execute(u"/usr/bin/python3"_qs, {u"-c"_qs, u"import dbus, gi"_qs}) != 0)
         QSKIP("dbus-daemon or python3-dbus missing");
     log_ = dir_.filePath(u"portal.log"_qs);
+    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
     bus_.start(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--nopidfile"_qs,
                                    u"--print-address=1"_qs});
     QVERIFY(bus_.waitForStarted());
@@ -80,6 +108,10 @@ void TestFillPortal::cleanupTestCase() {
         p->kill();
         p->waitForFinished();
     }
+}
+
+void TestFillPortal::init() {
+    QFile::remove(QString::fromStdString(PortalTokenPath()));
 }
 
 void TestFillPortal::keysInOrderOnOneSession() {
@@ -111,6 +143,67 @@ void TestFillPortal::refusalGivesTheReason() {
     QTest::qWait(100);
     QCOMPARE(Log(), (QStringList{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
                                  u"Start"_qs}));
+}
+
+// The portal's token goes to a file only the user may read, and the next run (another
+// session object) hands it back and keeps the new one the portal gives for it.
+void TestFillPortal::permissionRememberedBetweenRuns() {
+    QVERIFY(RestartPortal({}));
+    {
+        TPortalKeys first;
+        QCOMPARE(Open(first), QString());
+    }
+    QCOMPARE(Token(), u"token-1"_qs);
+    const QFileInfo file(QString::fromStdString(PortalTokenPath()));
+    QCOMPARE(int(file.permissions() & 0x7777), int(QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadUser | QFile::WriteUser));
+    QCOMPARE(int(QFileInfo(file.absolutePath()).permissions() & 0x7777),
+             int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                 QFile::WriteUser | QFile::ExeUser));
+    TPortalKeys second;
+    QCOMPARE(Open(second), QString());
+    QCOMPARE(Selects(), (QStringList{u"SelectDevices types=1 persist_mode=2"_qs,
+                                     u"SelectDevices types=1 persist_mode=2 restore_token=token-1"_qs}));
+    QCOMPARE(Token(), u"token-2"_qs);
+}
+
+void TestFillPortal::tokenAfterTheAnswer_data() {
+    QTest::addColumn<QStringList>("portal");
+    QTest::addColumn<QStringList>("selects");
+    QTest::addColumn<QString>("after"); // null: no file
+    QTest::addColumn<QString>("fault");
+    const QString given = u"SelectDevices types=1 persist_mode=2 restore_token=stale"_qs;
+    QTest::newRow("refused: dropped, and asked once more without it")
+        << QStringList{u"refuse-token"_qs} << QStringList{given, u"SelectDevices types=1 persist_mode=2"_qs}
+        << u"token-1"_qs << QString();
+    QTest::newRow("a portal that gives no new one: dropped")
+        << QStringList{u"no-persist"_qs} << QStringList{given} << QString() << QString();
+    QTest::newRow("the user says no: dropped") << QStringList{u"deny"_qs} << QStringList{given}
+                                               << QString() << u"キー入力の許可がありませんでした"_qs;
+    QTest::newRow("a portal that cannot keep one: neither asked nor sent")
+        << QStringList{u"version=1"_qs} << QStringList{u"SelectDevices types=1"_qs} << u"stale"_qs
+        << QString();
+}
+
+void TestFillPortal::tokenAfterTheAnswer() {
+    QFETCH(QStringList, portal);
+    QFETCH(QStringList, selects);
+    QFETCH(QString, after);
+    QFETCH(QString, fault);
+    QVERIFY(RestartPortal(portal));
+    const QString path = QString::fromStdString(PortalTokenPath());
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("stale");
+    f.close();
+    TPortalKeys keys;
+    const QString got = Open(keys);
+    QCOMPARE(got, fault);
+    QCOMPARE(keys.IsOpen(), fault.isEmpty());
+    QCOMPARE(Selects(), selects);
+    QCOMPARE(Token(), after);
+    QCOMPARE(QFile::exists(path), !after.isNull());
 }
 
 QTEST_GUILESS_MAIN(TestFillPortal)
