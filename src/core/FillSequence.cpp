@@ -182,6 +182,11 @@ const std::string& FillSection() {
     return name;
 }
 
+const std::string& FillShortcutSection() {
+    static const std::string name = Text("入力手順のショートカット");
+    return name;
+}
+
 const std::vector<std::string>& ScriptNames() {
     static const std::vector<std::string> names = {Text("全角"), Text("振り"), Text("ｶﾀｶﾅ")};
     return names;
@@ -252,8 +257,9 @@ std::vector<FillSequence> BuiltInFillSequences() {
         {Text("会員登録"),
          {Copy(FullName, 1), Key(K::Tab), Copy(FullName, 2, Text("全角カタカナ")), Key(K::Tab),
           Copy(Postal, 1, Text("半角")), Key(K::Tab), Copy(Address, 1), Key(K::Tab), Copy(Phone),
-          Key(K::Tab), Copy(Email)}},
-        {Text("ログイン"), {Key(K::Id), Key(K::Tab), Key(K::Pass)}},
+          Key(K::Tab), Copy(Email)},
+         {}},
+        {Text("ログイン"), {Key(K::Id), Key(K::Tab), Key(K::Pass)}, {}},
     };
 }
 
@@ -294,6 +300,11 @@ FillSequences ReadFillSequences(std::string_view text, std::string_view fileName
         result.sequences = BuiltInFillSequences();
         result.builtIn = true;
     }
+    for (FillSequence& s : result.sequences) {
+        std::string_view shortcut;
+        if (FindValue(text, FillShortcutSection(), s.name, shortcut))
+            s.shortcut = std::string(Trim(shortcut));
+    }
     return result;
 }
 
@@ -306,16 +317,30 @@ FillSequences LoadFillSequences(const std::string& fileName,
 void SaveFillSequences(const std::string& fileName, const std::vector<FillSequence>& sequences,
                        const std::vector<std::string>& removed, unsigned newFileMode) {
     TIniUpdate update(fileName);
+    const TIniSnapshot before = TIniSnapshot::Load(fileName);
+    // A shortcut key is written where one is set, and emptied only where the file holds
+    // one: no section of empty keys for a user who never sets one.
+    const auto shortcut = [&](const std::string& name, const std::string& value) {
+        const std::optional<std::string> held = before.Find(FillShortcutSection(), name);
+        if (!value.empty())
+            update.WriteString(FillShortcutSection(), name, value);
+        else if (held && !Trim(*held).empty())
+            update.WriteStringIfHeld(FillShortcutSection(), name, "", held);
+    };
     for (const FillSequence& s : sequences) {
         if (const std::string fault = FillNameFault(s.name); !fault.empty())
             throw Exception::AboutFile(fileName, ": " + fault);
         update.WriteString(FillSection(), s.name, FormatFillSteps(s));
+        shortcut(s.name, s.shortcut);
     }
     for (const std::string& name : removed) {
         bool kept = false;
         for (const FillSequence& s : sequences)
             kept = kept || SameTextAscii(s.name, name);
-        if (!kept && FillNameFault(name).empty()) update.WriteString(FillSection(), name, "");
+        if (!kept && FillNameFault(name).empty()) {
+            update.WriteString(FillSection(), name, "");
+            shortcut(name, "");
+        }
     }
     update.Commit(static_cast<mode_t>(newFileMode));
 }

@@ -14,6 +14,11 @@
 //     also right after {PASS} (the sequence then submits a login on purpose);
 //   - {WAIT=ms}: a pause of 1 to 10000 milliseconds.
 // Braced words ignore ASCII case. Texts are code-page-932 bytes.
+//
+// A sequence's shortcut, a key combination the program takes for the whole desktop, is
+// kept in the section "[入力手順のショートカット]" under the sequence's name, as the
+// toolkit's portable text ("Ctrl+Alt+J"); a section of its own, so that versions that
+// know sequences but not shortcuts never read it as a sequence.
 
 #include <optional>
 #include <string>
@@ -47,14 +52,16 @@ struct FillStep {
 struct FillSequence {
     std::string name;
     std::vector<FillStep> steps;
+    std::string shortcut; // empty: none
 
     bool operator==(const FillSequence&) const = default;
 };
 
 inline constexpr int MaxWaitMs = 10000;
 
-// The profile's section name, "入力手順".
+// The profile's section names, "入力手順" and "入力手順のショートカット".
 const std::string& FillSection();
+const std::string& FillShortcutSection();
 
 // The names of the script switch's three scripts: 全角, 振り, ｶﾀｶﾅ (index 0 is script 1).
 const std::vector<std::string>& ScriptNames();
@@ -87,8 +94,9 @@ FillSequences ReadFillSequences(std::string_view profileText, std::string_view f
 FillSequences LoadFillSequences(const std::string& fileName,
                                 const std::vector<std::string>& forms);
 
-// Writes `sequences` into the section, and empties the keys of `removed` (names no longer
-// used), in one atomic replacement of the file; every other line stays. Throws Exception
+// Writes `sequences` into the section and their shortcuts into theirs, and empties the keys
+// of `removed` (names no longer used) and the shortcuts no longer set, in one atomic
+// replacement of the file; every other line stays. Throws Exception
 // naming the file when a name is not a valid key or the file cannot be written.
 void SaveFillSequences(const std::string& fileName, const std::vector<FillSequence>& sequences,
                        const std::vector<std::string>& removed, unsigned newFileMode = 0666);

@@ -13,6 +13,7 @@
 #include "Application.h"
 #include "Clipboard.h"
 #include "CodePage.h"
+#include "FillShortcut.h"
 #include "Fonts.h"
 #include "FrmMizuka.h"
 #include "GuiText.h"
@@ -70,9 +71,9 @@ const std::vector<std::string>& TFillControl::FormNames() {
 }
 
 TFillControl::TFillControl(TForm1* form)
-    : TMenuRequests(form), form_(form), desktop_(MakeX11Desktop()), focusWait_(new QTimer(this)),
+    : TMenuRequests(form), form_(form), focusWait_(new QTimer(this)),
       stepHintTimer_(new QTimer(this)) {
-    MakeFiller();
+    UseDesktop(MakeX11Desktop());
     focusWait_->setInterval(FocusPoll);
     connect(focusWait_, &QTimer::timeout, this, &TFillControl::WaitForFocus);
     stepHintTimer_->setSingleShot(true);
@@ -86,9 +87,15 @@ TFillControl::TFillControl(TForm1* form)
 TFillControl::~TFillControl() = default;
 
 void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
-    delete filler_;
-    desktop_ = std::move(desktop);
     portalTried_ = true; // the desktop given is the one there is
+    UseDesktop(std::move(desktop));
+    GrabShortcuts();
+}
+
+void TFillControl::UseDesktop(std::unique_ptr<TFillDesktop> desktop) {
+    delete filler_;
+    desktop_ = std::move(desktop); // the one before gives back its keys
+    if (desktop_ != nullptr) desktop_->ShortcutUsed = [this](int index) { ShortcutUsed(index); };
     MakeFiller();
 }
 
@@ -104,6 +111,54 @@ void TFillControl::MakeFiller() {
 void TFillControl::Reload() {
     sequences_ = LoadFillSequences(Application->Location().file, FormNames());
     errorsShown_ = false;
+    shortcutFaults_.clear();
+    GrabShortcuts();
+}
+
+void TFillControl::SuspendShortcuts(bool suspend) {
+    if (suspend == shortcutsSuspended_) return;
+    shortcutsSuspended_ = suspend;
+    GrabShortcuts();
+}
+
+void TFillControl::GrabShortcuts() {
+    if (!ShortcutsAvailable()) return;
+    desktop_->UngrabAll();
+    if (shortcutsSuspended_) return;
+    QStringList faults;
+    for (std::size_t i = 0; i < sequences_.sequences.size(); ++i) {
+        const FillSequence& s = sequences_.sequences[i];
+        if (s.shortcut.empty()) continue;
+        const QString text = FromCp932(s.shortcut);
+        const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
+        QString fault = ShortcutFault(keys);
+        if (fault.isEmpty()) {
+            switch (desktop_->Grab(int(i), ShortcutKeysym(keys[0]), keys[0].keyboardModifiers())) {
+            case GrabResult::Grabbed:
+                break;
+            case GrabResult::Taken:
+                fault = QStringLiteral("ほかのプログラムが使っています。別のキーの組み合わせを選んでください");
+                break;
+            case GrabResult::Failed:
+                fault = QStringLiteral("このキーボードでは使えません");
+                break;
+            }
+        }
+        if (fault.isEmpty()) continue;
+        fault = QStringLiteral("入力手順「%1」のショートカット %2: %3")
+                    .arg(FromCp932(s.name), text, fault);
+        if (!shortcutFaults_.contains(fault)) faults << fault;
+    }
+    // Each fault once, not again each time the editor gives the keys back.
+    shortcutFaults_ << faults;
+    if (!faults.isEmpty()) Report(faults.join(u'\n'));
+}
+
+void TFillControl::ShortcutUsed(int index) {
+    // A key held down repeats; the fill under way goes on alone.
+    if (filler_->Running() || index < 0 || std::size_t(index) >= sequences_.sequences.size())
+        return;
+    FillFocused(FromCp932(sequences_.sequences[std::size_t(index)].name));
 }
 
 void TFillControl::Report(const QString& text) {
@@ -320,7 +375,7 @@ QString TFillControl::StepByStep(const QString& name, bool noKeys) {
         for (FillAction& a : *actions) {
             if (a.kind != FillAction::Kind::Paste) continue;
             // The step as written names the item; the item itself is never shown.
-            FillSequence one{sequence->name, {sequence->steps[std::size_t(a.step) - 1]}};
+            FillSequence one{sequence->name, {sequence->steps[std::size_t(a.step) - 1]}, {}};
             stepCaptions_ << FromCp932(FormatFillSteps(one));
             stepItems_.push_back(std::move(a));
         }

@@ -53,6 +53,12 @@ public:
     // The hint's text, empty while none is shown.
     QString StepHint() const;
 
+    // Whether shortcuts can be taken for the whole desktop here (X11).
+    bool ShortcutsAvailable() const { return desktop_ != nullptr && desktop_->CanGrab(); }
+    // While the editor records a combination, the shortcuts are given back, so that its
+    // keys reach the editor.
+    void SuspendShortcuts(bool suspend);
+
     // The items of a sequence now, or the reason it cannot run. With `keepEmpty` an empty
     // item stays, as a paste of nothing.
     std::optional<std::vector<FillAction>> Actions(const FillSequence& sequence, QString* fault,
@@ -75,6 +81,9 @@ private:
     void EnsureDesktop();
     QString StepByStep(const QString& name, bool noKeys);
     void ShowStepHint(const QString& text);
+    void UseDesktop(std::unique_ptr<TFillDesktop> desktop);
+    void GrabShortcuts();
+    void ShortcutUsed(int index);
 
     TForm1* form_;
     std::unique_ptr<TFillDesktop> desktop_;
@@ -97,6 +106,8 @@ private:
     std::size_t stepIndex_ = 0;
     QLabel* stepHint_ = nullptr;
     QTimer* stepHintTimer_;
+    bool shortcutsSuspended_ = false;
+    QStringList shortcutFaults_; // shown since the sequences were read
 };
 
 } // namespace mizuka

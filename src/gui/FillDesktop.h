@@ -2,6 +2,7 @@
 // What filling needs of the desktop: which window has the focus, what that window is, and
 // keys sent to it as if typed. X11 gives all of it (X11Desktop.cpp); tests give a fake.
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -22,6 +23,8 @@ struct FillWindow {
 };
 
 enum class FillKey { Paste, TerminalPaste, Tab, Enter };
+
+enum class GrabResult { Grabbed, Taken, Failed };
 
 class TFillDesktop {
 public:
@@ -49,6 +52,21 @@ public:
     // The portal session keys go through, which must be opened before a fill; nullptr
     // where keys are sent directly.
     virtual TPortalKeys* Portal() { return nullptr; }
+
+    // Whether key combinations can be taken for the whole desktop.
+    virtual bool CanGrab() { return false; }
+    // Takes the key (an X keysym) with the modifiers for the whole desktop, whatever
+    // window has the focus; Taken when another program has it already. A press of it
+    // calls ShortcutUsed with `id` once the key is let go.
+    virtual GrabResult Grab(int id, quint32 keysym, Qt::KeyboardModifiers modifiers) {
+        Q_UNUSED(id);
+        Q_UNUSED(keysym);
+        Q_UNUSED(modifiers);
+        return GrabResult::Failed;
+    }
+    // Gives back every key taken.
+    virtual void UngrabAll() {}
+    std::function<void(int id)> ShortcutUsed;
 };
 
 // The X11 desktop when the application runs on X11, otherwise nullptr.

@@ -1,9 +1,12 @@
 #include "FrmFill.h"
 
+#include <QKeyEvent>
+
 #include "AnsiStrings.h"
 #include "Application.h"
 #include "AutoSize.h"
 #include "FillControl.h"
+#include "FillShortcut.h"
 #include "Fonts.h"
 #include "FrmMizuka.h"
 #include "GuiText.h"
@@ -44,8 +47,42 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     connect(SeqName, &QLineEdit::textEdited, this, [this](const QString& name) {
         if (QListWidgetItem* item = SeqList->currentItem()) item->setText(name);
     });
+    // Where shortcuts cannot be taken, the note says what to do instead.
+    const bool shortcuts = control_->ShortcutsAvailable();
+    SeqShortcut->setVisible(shortcuts);
+    ShortcutNote->setVisible(!shortcuts);
+    Label5->setBuddy(shortcuts ? static_cast<QWidget*>(SeqShortcut) : ShortcutNote);
+    SeqShortcut->installEventFilter(this);
+    // One combination: the edit would go on to record a second one.
+    connect(SeqShortcut, &QKeySequenceEdit::editingFinished, this, [this] {
+        const QKeySequence keys = SeqShortcut->keySequence();
+        if (keys.count() > 1) SeqShortcut->setKeySequence(QKeySequence(keys[0]));
+    });
     ItemChosen();
     Load();
+}
+
+bool TFormFill::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SeqShortcut) {
+        // While it records, the shortcuts are the edit's, not the desktop's.
+        if (event->type() == QEvent::FocusIn) control_->SuspendShortcuts(true);
+        if (event->type() == QEvent::FocusOut) control_->SuspendShortcuts(false);
+        // Delete and Backspace alone clear it (they are no shortcut of their own).
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() == Qt::NoModifier &&
+                (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
+                SeqShortcut->clear();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormFill::hideEvent(QHideEvent* event) {
+    control_->SuspendShortcuts(false);
+    QWidget::hideEvent(event);
 }
 
 void TFormFill::Load() {
@@ -53,7 +90,7 @@ void TFormFill::Load() {
     inFile_.clear();
     const FillSequences& in = control_->Sequences();
     for (const FillSequence& s : in.sequences) {
-        entries_.push_back({FromCp932(s.name), StepsAsLines(s)});
+        entries_.push_back({FromCp932(s.name), StepsAsLines(s), FromCp932(s.shortcut)});
         if (!in.builtIn) inFile_.push_back(s.name);
     }
     current_ = -1;
@@ -66,7 +103,8 @@ void TFormFill::Load() {
 
 void TFormFill::Keep() {
     if (current_ < 0 || current_ >= int(entries_.size())) return;
-    entries_[current_] = {SeqName->text(), SeqSteps->toPlainText()};
+    entries_[current_] = {SeqName->text(), SeqSteps->toPlainText(),
+                          ShortcutText(SeqShortcut->keySequence())};
 }
 
 void TFormFill::Show(int row) {
@@ -74,7 +112,10 @@ void TFormFill::Show(int row) {
     const bool any = row >= 0 && row < int(entries_.size());
     SeqName->setText(any ? entries_[row].name : QString());
     SeqSteps->setPlainText(any ? entries_[row].steps : QString());
+    SeqShortcut->setKeySequence(
+        QKeySequence::fromString(any ? entries_[row].shortcut : QString(), QKeySequence::PortableText));
     for (QWidget* w : {static_cast<QWidget*>(SeqName), static_cast<QWidget*>(SeqSteps),
+                       static_cast<QWidget*>(SeqShortcut),
                        static_cast<QWidget*>(AddButton), static_cast<QWidget*>(DeleteButton)})
         w->setEnabled(any);
 }
@@ -93,7 +134,7 @@ void TFormFill::NewClick() {
                                 [&](const Entry& e) { return e.name == name; });
          ++n)
         name = u"新しい入力手順%1"_qs.arg(n);
-    entries_.push_back({name, QString()});
+    entries_.push_back({name, QString(), QString()});
     SeqList->addItem(name);
     SeqList->setCurrentRow(int(entries_.size()) - 1);
     SeqName->setFocus();
@@ -144,6 +185,18 @@ void TFormFill::SaveClick() {
                                                   TFillControl::FormNames(), error);
             if (!parsed) throw Exception::AboutFile(file, ": " + where + name + ": " + error);
             sequences.push_back(*parsed);
+            if (e.shortcut.isEmpty()) continue;
+            const std::string keysWhere = "[" + FillShortcutSection() + "] " + name + ": ";
+            if (const QString fault = ShortcutFault(QKeySequence::fromString(
+                    e.shortcut, QKeySequence::PortableText));
+                !fault.isEmpty())
+                throw Exception::AboutFile(file, ": " + keysWhere + ToCp932(e.shortcut + u' ' + fault));
+            for (const FillSequence& s : sequences)
+                if (s.shortcut == e.shortcut.toStdString())
+                    throw Exception::AboutFile(
+                        file, ": " + keysWhere +
+                                  ToCp932(u"%1 は入力手順「%2」にもあります"_qs.arg(e.shortcut, FromCp932(s.name))));
+            sequences.back().shortcut = e.shortcut.toStdString();
         }
         PrepareProfileFolder(Application->Location());
         SaveFillSequences(file, sequences, inFile_, Application->Location().installed ? 0600 : 0666);

@@ -31,8 +31,14 @@ public slots:
     void CloseClick();
 
 private:
+protected:
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     struct Entry {
         QString name, steps; // steps one per line
+        QString shortcut;    // portable text, empty for none
     };
     void Keep();     // the edits into the current entry
     void Show(int row);

@@ -2,6 +2,7 @@
 // _NET_ACTIVE_WINDOW (or the input focus where no manager sets it), its title, class and
 // type from its properties, keys through the XTest extension on the toolkit's own
 // connection, so that they reach the server after the clipboard change made before them.
+// Shortcuts are passive key grabs on the root window.
 
 #include "FillDesktop.h"
 
@@ -12,10 +13,13 @@
 #include <optional>
 #include <unistd.h>
 
+#include <vector>
+
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <X11/Xlib.h>
@@ -61,10 +65,14 @@ public:
             const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
         }
+        numLock_ = NumLockMask();
         qApp->installNativeEventFilter(this);
         Remember(ReadActive());
     }
-    ~TX11Desktop() override { qApp->removeNativeEventFilter(this); }
+    ~TX11Desktop() override {
+        UngrabAll();
+        qApp->removeNativeEventFilter(this);
+    }
 
     WindowId ActiveWindow() override {
         if (const auto active = ReadActive()) return *active;
@@ -190,16 +198,116 @@ public:
 
     WindowId PreviousWindow() override { return previous_; }
 
+    bool CanGrab() override { return true; }
+
+    GrabResult Grab(int id, quint32 keysym, Qt::KeyboardModifiers modifiers) override {
+        const KeyCode key = XKeysymToKeycode(display_, keysym);
+        if (key == 0) return GrabResult::Failed;
+        uint16_t mods = 0;
+        if (modifiers & Qt::ShiftModifier) mods |= XCB_MOD_MASK_SHIFT;
+        if (modifiers & Qt::ControlModifier) mods |= XCB_MOD_MASK_CONTROL;
+        if (modifiers & Qt::AltModifier) mods |= XCB_MOD_MASK_1;
+        if (modifiers & Qt::MetaModifier) mods |= XCB_MOD_MASK_4;
+        // The same keys with Caps Lock or Num Lock on are other combinations to X.
+        Taken grab{id, key, mods, {}};
+        GrabResult result = GrabResult::Grabbed;
+        for (const uint16_t lock : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock_,
+                                    uint16_t(XCB_MOD_MASK_LOCK | numLock_)}) {
+            const uint16_t all = mods | lock;
+            bool seen = false;
+            for (const uint16_t m : grab.variants)
+                seen = seen || m == all;
+            if (seen) continue;
+            xcb_generic_error_t* error = xcb_request_check(
+                c_, xcb_grab_key_checked(c_, 0, root_, all, key, XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+            if (error != nullptr) {
+                result = error->error_code == BadAccess ? GrabResult::Taken : GrabResult::Failed;
+                std::free(error);
+                break;
+            }
+            grab.variants.push_back(all);
+        }
+        if (result != GrabResult::Grabbed) {
+            Ungrab(grab);
+            return result;
+        }
+        grabs_.push_back(std::move(grab));
+        return result;
+    }
+
+    void UngrabAll() override {
+        for (const Taken& g : grabs_)
+            Ungrab(g);
+        grabs_.clear();
+        pressed_ = -1;
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const uint8_t kind = e->response_type & 0x7f;
+        if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) return ShortcutKey(e);
+        if (kind != XCB_PROPERTY_NOTIFY) return false;
         const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
         if (p->window == root_ && p->atom == active_) Remember(ReadActive());
         return false;
     }
 
 private:
+    struct Taken {
+        int id;
+        xcb_keycode_t key;
+        uint16_t modifiers;
+        std::vector<uint16_t> variants; // the modifiers grabbed, with the locks
+    };
+
+    void Ungrab(const Taken& g) {
+        for (const uint16_t m : g.variants)
+            xcb_ungrab_key(c_, g.key, root_, m);
+        xcb_flush(c_);
+    }
+
+    // A press of a grabbed combination, and the release of its key: the sequence starts
+    // on the release, when the grab has ended and the keys go to the focused window again.
+    bool ShortcutKey(const xcb_generic_event_t* e) {
+        const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
+        if (k->event != root_ || grabs_.empty()) return false;
+        const uint16_t mods = k->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL |
+                                          XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+        if ((e->response_type & 0x7f) == XCB_KEY_PRESS) {
+            pressed_ = -1;
+            for (const Taken& g : grabs_)
+                if (g.key == k->detail && g.modifiers == mods) pressed_ = g.id;
+            return pressed_ >= 0;
+        }
+        if (pressed_ < 0) return false;
+        for (const Taken& g : grabs_)
+            if (g.id == pressed_ && g.key == k->detail) {
+                pressed_ = -1;
+                // Not inside the toolkit's event handling.
+                QTimer::singleShot(0, &alive_, [this, id = g.id] {
+                    if (ShortcutUsed) ShortcutUsed(id);
+                });
+                return true;
+            }
+        return true;
+    }
+
+    // The modifier bit Num Lock sets (Mod2 on most keyboards).
+    uint16_t NumLockMask() {
+        uint16_t mask = 0;
+        XModifierKeymap* map = XGetModifierMapping(display_);
+        const KeyCode numLock = XKeysymToKeycode(display_, XK_Num_Lock);
+        if (map != nullptr && numLock != 0)
+            for (int m = 0; m < 8; ++m)
+                for (int i = 0; i < map->max_keypermod; ++i)
+                    if (map->modifiermap[m * map->max_keypermod + i] == numLock)
+                        mask = uint16_t(1u << m);
+        if (map != nullptr) XFreeModifiermap(map);
+        return mask != 0 ? mask : uint16_t(XCB_MOD_MASK_2);
+    }
+
     QByteArray Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, bool* exists) {
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
@@ -240,6 +348,10 @@ private:
     xcb_window_t root_;
     xcb_atom_t active_, netWmName_, utf8_, type_, typeDesktop_, typeDock_, pid_, timeAtom_;
     WindowId previous_ = 0;
+    uint16_t numLock_ = 0;
+    std::vector<Taken> grabs_;
+    int pressed_ = -1; // the shortcut whose key is down
+    QObject alive_;    // a shortcut's call still to come goes with the desktop
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 """Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
 switched on, the form served from 127.0.0.1, its fields read back through DevTools.
 
-    fill.py MIZUKA_EXECUTABLE JOURNEY      (fill_form, fill_abort, fill_command)
+    fill.py MIZUKA_EXECUTABLE JOURNEY   (fill_form, fill_abort, fill_command, fill_shortcut)
 
 Exits 77 (skipped) where Chromium, openbox or fcitx5 is missing.
 """
@@ -21,10 +21,12 @@ from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
 SKIP = 77
 
 
-def profile(s, sequences=None):
+def profile(s, sequences=None, shortcuts=None):
     sections = j.profile_sections()
     if sequences:
         sections.append(("入力手順", sequences))
+    if shortcuts:
+        sections.append(("入力手順のショートカット", shortcuts))
     cp932_file(s.path("mizuka.INI"), ini_text(sections))
 
 
@@ -108,7 +110,28 @@ def fill_command(s):
     j.close_main(s, main)
 
 
-JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command)}
+def fill_shortcut(s):
+    """Shortcuts in the profile: 会員登録 on Ctrl+Alt+J, which Mizuka takes for the whole
+    desktop, so that the keys pressed in the form fill it; ログイン on Ctrl+Alt+Left, which
+    the window manager holds: a message at the start."""
+    profile(s, shortcuts=[("会員登録", "Ctrl+Alt+J"), ("ログイン", "Ctrl+Alt+Left")])
+    browser = s.start_chromium()
+    main = j.start(s)
+    box = j.message_box(s, [main])
+    check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
+    # Qt's boxes give their text to no one on X11: the GUI test reads it; here the box
+    # comes, and the other key still works.
+    s.key("Return")
+    s.activate(browser)
+    s.set_clipboard("before")
+    s.xdotool("key", "ctrl+alt+j")
+    poll("the form filled", lambda: s.field_values() == registration(), timeout=20)
+    check(s.active_window() == browser, "the browser lost the focus")
+    s.wait_clipboard("before", "the clipboard given back")
+    j.close_main(s, main)
+
+
+JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_shortcut)}
 
 
 def main(argv):

@@ -1,10 +1,12 @@
 // Filling another window: what reaches it, field by field, through a fake desktop whose
 // "window" reads the clipboard when it gets the paste key; the stops when the focus
-// moves; the clipboard given back; and the items a sequence turns into.
+// moves; the clipboard given back; the items a sequence turns into; and the shortcuts
+// taken for the whole desktop.
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -12,9 +14,11 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 
 #include "FillControl.h"
 #include "FillDesktop.h"
+#include "FillShortcut.h"
 #include "Filler.h"
 #include "FrmFill.h"
 #include "Windows.h"
@@ -60,6 +64,13 @@ public:
         return true;
     }
     bool ModifiersHeld() override { return heldChecks-- > 0; }
+    bool CanGrab() override { return true; }
+    GrabResult Grab(int id, quint32 keysym, Qt::KeyboardModifiers modifiers) override {
+        if (taken.count(keysym)) return GrabResult::Taken;
+        grabs.push_back({id, keysym, int(modifiers)});
+        return GrabResult::Grabbed;
+    }
+    void UngrabAll() override { grabs.clear(); }
 
     std::map<WindowId, FillWindow> windows;
     WindowId active = Browser;
@@ -71,6 +82,14 @@ public:
     QElapsedTimer clock;
     std::vector<qint64> keyTimes, readTimes;
     QString typed;
+    struct Grabbed {
+        int id;
+        quint32 keysym;
+        int modifiers;
+        bool operator==(const Grabbed&) const = default;
+    };
+    std::vector<Grabbed> grabs;
+    std::set<quint32> taken; // keysyms another program holds
 };
 
 std::vector<FillAction> Form() {
@@ -80,6 +99,15 @@ std::vector<FillAction> Form() {
     for (std::size_t i = 0; i < a.size(); ++i)
         a[i].step = int(i) + 1;
     return a;
+}
+
+// A fake desktop for the fill control, where another program holds the keys `taken`.
+FakeDesktop& GiveFakeDesktop(TFillControl* fill, std::set<quint32> taken = {}) {
+    auto owned = std::make_unique<FakeDesktop>();
+    FakeDesktop& desktop = *owned;
+    desktop.taken = std::move(taken);
+    fill->SetDesktopForTesting(std::move(owned));
+    return desktop;
 }
 
 // Runs `actions` on the fake's focused window; gives the reason Finished sent.
@@ -114,6 +142,11 @@ private slots:
     void sequenceBecomesTheItemsOfTheMoment();
     void stepByStepWithoutKeys();
     void editorSavesTheSection();
+    void shortcutKeys_data();
+    void shortcutKeys();
+    void shortcutThroughTheProfile();
+    void shortcutRefusals();
+    void shortcutElsewhereNamesTheDesktopsSetting();
 };
 
 void TestFill::fillsFieldAfterField_data() {
@@ -371,6 +404,143 @@ void TestFill::editorSavesTheSection() {
         u"[入力手順] 電話だけ: 2 番目の手順「{ENTER}」: {ENTER} は最後の手順にだけ書けます"_qs));
     QCOMPARE(testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))), saved);
     testsupport::TheSeams().Clear();
+}
+
+void TestFill::shortcutKeys_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fault"); // a part of it; empty: usable
+    QTest::addColumn<quint32>("keysym");
+    QTest::newRow("letter") << u"Ctrl+Alt+J"_qs << QString() << quint32(0x6a);
+    QTest::newRow("logo key and function key") << u"Meta+F5"_qs << QString() << quint32(0xffc2);
+    QTest::newRow("arrow with shift") << u"Ctrl+Shift+Left"_qs << QString() << quint32(0xff51);
+    QTest::newRow("digit") << u"Alt+1"_qs << QString() << quint32(0x31);
+    QTest::newRow("sign") << u"Ctrl+Alt+/"_qs << QString() << quint32(0x2f);
+    QTest::newRow("no modifier: typing") << u"J"_qs << u"Ctrl、Alt か Meta"_qs << quint32(0x6a);
+    QTest::newRow("shift alone: typing") << u"Shift+F"_qs << u"Ctrl、Alt か Meta"_qs << quint32(0x66);
+    QTest::newRow("two combinations") << u"Ctrl+Alt+J, Ctrl+K"_qs << u"一つだけ"_qs << quint32(0x6a);
+    QTest::newRow("keypad") << u"Ctrl+Num+1"_qs << u"使えません"_qs << quint32(0x31);
+    QTest::newRow("no such key here") << u"Ctrl+Alt+Tab"_qs << u"使えません"_qs << quint32(0);
+    QTest::newRow("nothing") << QString() << u"一つだけ"_qs << quint32(0);
+}
+
+void TestFill::shortcutKeys() {
+    QFETCH(QString, text);
+    QFETCH(QString, fault);
+    QFETCH(quint32, keysym);
+    const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
+    const QString got = ShortcutFault(keys);
+    QVERIFY2(fault.isEmpty() ? got.isEmpty() : got.contains(fault), qPrintable(got));
+    if (!keys.isEmpty()) QCOMPARE(ShortcutKeysym(keys[0]), keysym);
+    if (fault.isEmpty()) QCOMPARE(ShortcutText(keys), text);
+}
+
+// A shortcut kept in the profile is taken at the start; its press fills the focused window
+// as --fill does, never Mizuka's own; the editor shows, changes and removes it, and gives
+// the keys back while it records.
+void TestFill::shortcutThroughTheProfile() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角,{TAB}\r\n"
+                   "[入力手順のショートカット]\r\n短い=Ctrl+Alt+J\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    FakeDesktop& desktop = GiveFakeDesktop(fill);
+    using G = FakeDesktop::Grabbed;
+    const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(desktop.grabs, (std::vector<G>{{0, 0x6a, ctrlAlt}}));
+
+    desktop.ShortcutUsed(0);
+    QTRY_COMPARE(desktop.typed, u"山田花子\t"_qs);
+    QTRY_VERIFY(!fill->Filler()->Running());
+    desktop.active = Ours;
+    desktop.ShortcutUsed(0);
+    QTRY_COMPARE(testsupport::TheSeams().boxes.size(), 1);
+    QVERIFY(testsupport::TheSeams().boxes[0].text.contains(u"Mizuka のウィンドウには入力しません"_qs));
+    QCOMPARE(desktop.typed, u"山田花子\t"_qs);
+    testsupport::TheSeams().Clear();
+
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    QVERIFY(editor->SeqShortcut->isVisibleTo(editor) && !editor->ShortcutNote->isVisibleTo(editor));
+    QCOMPARE(editor->SeqShortcut->keySequence().toString(QKeySequence::PortableText), u"Ctrl+Alt+J"_qs);
+    // Recording: the keys are the editor's meanwhile.
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    QApplication::sendEvent(editor->SeqShortcut, &in);
+    QVERIFY(desktop.grabs.empty());
+    editor->SeqShortcut->setKeySequence(QKeySequence::fromString(u"Meta+F5"_qs, QKeySequence::PortableText));
+    QApplication::sendEvent(editor->SeqShortcut, &out);
+    QCOMPARE(desktop.grabs, (std::vector<G>{{0, 0x6a, ctrlAlt}})); // not saved yet
+    editor->SaveClick();
+    QCOMPARE(desktop.grabs, (std::vector<G>{{0, 0xffc2, int(Qt::MetaModifier)}}));
+    const auto text = [&] { return testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))); };
+    QVERIFY2(text().contains(u"[入力手順のショートカット]\r\n短い=Meta+F5\r\n"_qs), qPrintable(text()));
+    // Removed: the key is emptied, nothing is taken.
+    editor->SeqShortcut->clear();
+    editor->SaveClick();
+    QVERIFY2(text().endsWith(u"[入力手順のショートカット]\r\n短い=\r\n"_qs), qPrintable(text()));
+    QVERIFY(desktop.grabs.empty());
+    QCOMPARE(fill->Sequences().sequences[0].shortcut, std::string());
+    QVERIFY(testsupport::TheSeams().boxes.isEmpty());
+}
+
+// A combination another program holds, or one that is no shortcut, is named in one
+// message, once; the others are taken. The editor refuses to save such a combination and
+// the same one twice.
+void TestFill::shortcutRefusals() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[入力手順]\r\nA={TAB}\r\nB={TAB}\r\nC={TAB}\r\n"
+                   "[入力手順のショートカット]\r\nA=Ctrl+Alt+J\r\nB=Ctrl+Alt+Left\r\nC=J\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    FakeDesktop& desktop = GiveFakeDesktop(fill, {0xff51});
+    QCOMPARE(desktop.grabs.size(), std::size_t(1));
+    QCOMPARE(desktop.grabs[0].id, 0);
+    QTRY_COMPARE(testsupport::TheSeams().boxes.size(), 1);
+    const QString box = testsupport::TheSeams().boxes[0].text;
+    QVERIFY2(box.contains(u"入力手順「B」のショートカット Ctrl+Alt+Left: ほかのプログラムが使っています"_qs),
+             qPrintable(box));
+    QVERIFY2(box.contains(u"入力手順「C」のショートカット J: Ctrl、Alt か Meta"_qs), qPrintable(box));
+    QVERIFY(!box.contains(u"Ctrl+Alt+J"_qs));
+    fill->SuspendShortcuts(true);
+    fill->SuspendShortcuts(false);
+    QTest::qWait(20);
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 1); // said once
+    testsupport::TheSeams().Clear();
+
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    const QByteArray before = testsupport::ReadAll(w.Ini());
+    const struct {
+        int row;
+        QString keys, fault;
+    } refusals[] = {
+        {2, u"Shift+J"_qs, u"[入力手順のショートカット] C: Shift+J Ctrl、Alt か Meta"_qs},
+        {2, u"Ctrl+Alt+J"_qs, u"[入力手順のショートカット] C: Ctrl+Alt+J は入力手順「A」にもあります"_qs},
+    };
+    for (const auto& r : refusals) {
+        editor->SeqList->setCurrentRow(r.row);
+        editor->SeqShortcut->setKeySequence(QKeySequence::fromString(r.keys, QKeySequence::PortableText));
+        editor->SaveClick();
+        QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
+        QVERIFY2(testsupport::TheSeams().boxes[0].text.contains(r.fault),
+                 qPrintable(testsupport::TheSeams().boxes[0].text));
+        QCOMPARE(testsupport::ReadAll(w.Ini()), before);
+        testsupport::TheSeams().Clear();
+    }
+}
+
+// Where keys cannot be taken for the whole desktop, the editor says so and names the
+// desktop's own setting with --fill instead.
+void TestFill::shortcutElsewhereNamesTheDesktopsSetting() {
+    testsupport::Windows w;
+    w.Start();
+    w.form1->Fill()->SetDesktopForTesting(nullptr);
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    QVERIFY(!editor->SeqShortcut->isVisibleTo(editor));
+    QVERIFY(editor->ShortcutNote->isVisibleTo(editor));
+    QVERIFY(editor->ShortcutNote->text().contains(u"mizuka --fill"_qs));
 }
 
 MIZUKA_WINDOWS_TEST_MAIN(TestFill, true)
