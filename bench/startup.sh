@@ -11,7 +11,14 @@
 # display.
 #
 #   startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH
+#
+# Every program measured runs pinned to the same cores (BENCH_CPUS, default 1-5), the X
+# server to one core of its own (BENCH_X_CPU, default 0), so that the scheduler moving a
+# program between busy and idle cores does not fall on one program more than another.
 set -euo pipefail
+
+cpus=${BENCH_CPUS:-1-5}
+xcpu=${BENCH_X_CPU:-0}
 
 runs=20
 if [[ ${1:-} == --runs ]]; then
@@ -37,7 +44,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # A private X server; -displayfd picks a free display and reports it once it is ready.
-Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 3>"$work/display" \
+taskset -c "$xcpu" Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -58,7 +65,7 @@ run_once() { # BINARY NAME TITLE SITES [ARGS...]
   dir=$(mktemp -d "$work/run-XXXXXX")
   cp "$bin" "$dir/$name"
   "$sample" "$dir" "$sites"
-  out=$(cd "$dir" && "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
+  out=$(cd "$dir" && taskset -c "$cpus" "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
   if [[ $name == mizuka && $out != *"width=830 height=61"* ]]; then
     echo "startup.sh: unexpected main bar geometry: $out" >&2
   fi
@@ -123,4 +130,4 @@ awk -v a="$(col m100 3)" -v b="$(col m100000 3)" 'BEGIN {
 echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets;"
 echo " widget floor: the bar's 40 widgets from its layout, no data and no settings window)"
 
-(cd "$work" && "$guibench" 5)
+(cd "$work" && taskset -c "$cpus" "$guibench" 5)

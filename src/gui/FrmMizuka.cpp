@@ -3,7 +3,10 @@
 #include "FrmMizuka.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -88,6 +91,10 @@ const CopyRow& RowOfKind(ItemKind kind) {
     Q_UNREACHABLE();
 }
 
+// Up to this size the site names are read on the GUI thread at construction (a few
+// milliseconds at most); a larger file is read on a worker thread while the layout is built.
+constexpr std::uintmax_t InlineReadBytes = 1024 * 1024;
+
 int ScriptIndex(int script) {
     return script == 2 || script == 3 ? script - 1 : 0;
 }
@@ -147,15 +154,31 @@ TForm1::TForm1(TApplication*) {
     FKatakana = std::move(profile.Katakana);
     FContact = std::move(profile.FContact);
     FCompany = std::move(profile.FCompany);
-    FSiteSnapshot = std::async(std::launch::async, [path = FContact.Pfile, folder = where.folder] {
-        passFile file(path, folder);
+    auto file = std::make_unique<passFile>(FContact.Pfile, where.folder);
+    const auto read = [](passFile& file) {
         SiteSnapshot sites;
         file.readSites(sites.names);
         sites.tooLarge = file.TooLarge();
         sites.encoding = file.Encoding();
         sites.filePath = file.FilePath();
         return sites;
-    });
+    };
+    std::error_code unknown;
+    const std::uintmax_t bytes =
+        file->IsOpen() ? std::filesystem::file_size(file->FilePath(), unknown) : 0;
+    if (!unknown && bytes <= InlineReadBytes) {
+        // A small file is read at once: starting a thread would cost more time than the
+        // read, and a megabyte of memory for its stack and allocator arena. The deferred
+        // read runs here; its result (or failure) waits for the list to be filled.
+        FSiteSnapshot = std::async(std::launch::deferred, [file = std::move(file), read] {
+            return read(*file);
+        });
+        FSiteSnapshot.wait();
+    } else {
+        FSiteSnapshot = std::async(std::launch::async, [file = std::move(file), read] {
+            return read(*file);
+        });
+    }
 
     // The window's face is set before the layout is built: every control created by it
     // starts with that font instead of changing it afterwards.
