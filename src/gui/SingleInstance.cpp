@@ -1,8 +1,15 @@
 #include "SingleInstance.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -11,9 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -117,6 +124,87 @@ InstanceReply NoAnswer(const QString& path) {
                    .arg(path)};
 }
 
+// The socket's address; false when the path does not fit one.
+bool AddressOf(const QString& path, sockaddr_un& address) {
+    const QByteArray native = QFile::encodeName(path);
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (native.isEmpty() || std::size_t(native.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    return true;
+}
+
+// Waits until `fd` is ready for `events` or the deadline has passed.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+// Writes all of `bytes` to the non-blocking `fd` before the deadline.
+bool WriteAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, std::size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!WaitFor(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// One connection of a later start: its socket, closed with it, and what it sent so far.
+class Peer : public QSocketNotifier {
+public:
+    explicit Peer(int fd, QObject* parent) : QSocketNotifier(fd, QSocketNotifier::Read, parent) {}
+    ~Peer() override { Shut(); }
+
+    // Closes the socket; the peer goes once the event loop has it again.
+    void Close() {
+        if (fd_ < 0) return;
+        Shut();
+        deleteLater();
+    }
+    int Fd() const { return fd_; }
+
+    QByteArray buffer;
+    bool served = false;
+
+private:
+    void Shut() {
+        if (fd_ < 0) return;
+        setEnabled(false);
+        ::close(std::exchange(fd_, -1));
+    }
+
+    int fd_ = int(socket());
+};
+
 } // namespace
 
 QString CanonicalProfilePath(const QString& profileFile) {
@@ -151,12 +239,15 @@ TSingleInstance::TSingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), path_(std::move(socketPath)) {}
 
 TSingleInstance::~TSingleInstance() {
-    // close() removes the socket file, so the next start need not clear it.
-    if (server_ != nullptr)
-        server_->close();
+    // The socket goes with the copy, so the next start need not clear it.
+    if (listenFd_ >= 0) {
+        delete accept_;
+        ::close(listenFd_);
+        ::unlink(QFile::encodeName(path_).constData());
+    }
 }
 
-bool TSingleInstance::IsListening() const { return server_ != nullptr && server_->isListening(); }
+bool TSingleInstance::IsListening() const { return listenFd_ >= 0; }
 
 void TSingleInstance::SetHandler(const QString& name, Handler handler) {
     handlers_[name] = std::move(handler);
@@ -185,83 +276,136 @@ std::optional<InstanceReply> TSingleInstance::HandOverOrListen(const InstanceReq
     QLockFile lock(path_ + QStringLiteral(".lock"));
     const bool locked = lock.tryLock(int(std::min<qint64>(deadline.remainingTime(), 5000)));
 
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(path_);
-    if (socket->waitForConnected(int(deadline.remainingTime()))) {
-        if (locked)
-            lock.unlock();
-        socket->write(Frame(EncodeRequest(request)));
-        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(int(deadline.remainingTime())))
-            ;
-        QByteArray buffer;
-        bool bad = false;
-        for (;;) {
-            if (const auto payload = TakeFrame(buffer, bad)) {
-                if (const auto reply = DecodeReply(*payload))
-                    return reply;
-                return NoAnswer(path_);
-            }
-            if (bad || deadline.hasExpired() ||
-                (!socket->waitForReadyRead(int(deadline.remainingTime())) &&
-                 socket->bytesAvailable() == 0))
-                return NoAnswer(path_);
-            buffer += socket->readAll();
+    // Plain local sockets: the toolkit's network module would cost the start-up its
+    // libraries (two megabytes resident) for this one exchange.
+    sockaddr_un address{};
+    QString why = QStringLiteral("the path is too long for a socket");
+    if (AddressOf(path_, address)) {
+        Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        int connected = -1;
+        // A full backlog (a copy that stopped taking connections) says EAGAIN: try again
+        // until the deadline, then it does not answer.
+        while (socket.get() >= 0 &&
+               (connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                                      sizeof address)) != 0 &&
+               (errno == EINTR || errno == EAGAIN)) {
+            if (deadline.hasExpired()) return NoAnswer(path_);
+            ::usleep(10000);
         }
+        if (connected == 0) {
+            if (locked)
+                lock.unlock();
+            if (!WriteAll(socket.get(), Frame(EncodeRequest(request)), deadline))
+                return NoAnswer(path_);
+            QByteArray buffer;
+            bool bad = false;
+            for (;;) {
+                if (const auto payload = TakeFrame(buffer, bad)) {
+                    if (const auto reply = DecodeReply(*payload))
+                        return reply;
+                    return NoAnswer(path_);
+                }
+                if (bad || !WaitFor(socket.get(), POLLIN, deadline))
+                    return NoAnswer(path_);
+                char chunk[4096];
+                const ssize_t n = ::recv(socket.get(), chunk, sizeof chunk, 0);
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                    return NoAnswer(path_);
+                if (n > 0)
+                    buffer.append(chunk, n);
+            }
+        }
+        // Nobody listens: either there is no socket, or a copy that ended without closing
+        // it (a crash, a kill) left it behind. Either way this copy takes the name.
+        if (Listen(&why))
+            return std::nullopt;
     }
-    const QLocalSocket::LocalSocketError error = socket->error();
-    if (error == QLocalSocket::SocketTimeoutError)
-        return NoAnswer(path_);
-    // Nobody listens: either there is no socket, or a copy that ended without closing it
-    // (a crash, a kill) left it behind. Either way this copy takes the name.
-    QLocalServer::removeServer(path_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
-    if (!server_->listen(path_)) {
-        PrintLine(QStringLiteral("mizuka: cannot listen on %1 (%2); a second start on this "
-                                 "profile will start a second copy")
-                      .arg(path_, server_->errorString()));
-        delete server_;
-        server_ = nullptr;
-    }
+    PrintLine(QStringLiteral("mizuka: cannot listen on %1 (%2); a second start on this "
+                             "profile will start a second copy")
+                  .arg(path_, why));
     return std::nullopt;
 }
 
-void TSingleInstance::Accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection())
-        Serve(socket);
+bool TSingleInstance::Listen(QString* why) {
+    sockaddr_un address{};
+    AddressOf(path_, address);
+    ::unlink(address.sun_path);
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // Only the user may connect: the mode is set before listen(), so no connection can
+    // come while the socket is open to others.
+    if (fd.get() < 0 ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd.get(), 16) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(address.sun_path);
+        return false;
+    }
+    listenFd_ = fd.release();
+    accept_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(accept_, &QSocketNotifier::activated, this, &TSingleInstance::Accept);
+    return true;
 }
 
-void TSingleInstance::Serve(QLocalSocket* socket) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kServeTimeoutMs, socket, [socket] { socket->abort(); });
-    auto buffer = std::make_shared<QByteArray>();
-    auto served = std::make_shared<bool>(false);
-    const auto read = [this, socket, buffer, served] {
-        if (*served)
+void TSingleInstance::Accept() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return; // EAGAIN: none waiting
+        }
+        Serve(fd);
+    }
+}
+
+void TSingleInstance::Serve(int fd) {
+    // The peer is the notifier: it closes the socket when it goes, after the answer, after
+    // a bad frame, or when no whole request came in time.
+    QPointer<Peer> peer = new Peer(fd, this);
+    QTimer::singleShot(kServeTimeoutMs, peer, [peer] { peer->Close(); });
+    const auto read = [this, peer] {
+        if (!peer || peer->served || peer->Fd() < 0)
             return;
-        *buffer += socket->readAll();
+        for (;;) {
+            char chunk[4096];
+            const ssize_t n = ::recv(peer->Fd(), chunk, sizeof chunk, 0);
+            if (n > 0) {
+                peer->buffer.append(chunk, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || errno != EAGAIN) {
+                peer->Close(); // the later start has gone
+                return;
+            }
+            break;
+        }
         bool bad = false;
-        const auto payload = TakeFrame(*buffer, bad);
+        const auto payload = TakeFrame(peer->buffer, bad);
         if (bad) {
-            socket->abort();
+            peer->Close();
             return;
         }
         if (!payload)
             return;
-        *served = true;
+        peer->served = true;
+        peer->setEnabled(false);
         const auto request = DecodeRequest(*payload);
         const InstanceReply reply =
             request ? Dispatch(*request)
                     : InstanceReply{kUnknownRequestStatus,
                                     QStringLiteral("mizuka: the running copy cannot read the "
                                                    "request (another version of mizuka?)")};
-        socket->write(Frame(EncodeReply(reply)));
-        socket->disconnectFromServer();
+        // A handler may run the event loop; the peer may have been closed meanwhile.
+        if (!peer || peer->Fd() < 0)
+            return;
+        WriteAll(peer->Fd(), Frame(EncodeReply(reply)), QDeadlineTimer(kServeTimeoutMs));
+        peer->Close();
     };
-    connect(socket, &QLocalSocket::readyRead, this, read);
-    if (socket->bytesAvailable() > 0)
-        read();
+    connect(peer, &QSocketNotifier::activated, this, read);
+    read();
 }
 
 void RaiseWindow(QWidget* window) {

@@ -14,8 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 namespace mizuka {
@@ -76,11 +75,14 @@ public:
     const QString& SocketPath() const { return path_; }
 
 private:
+    // Listens on the socket path in place of a copy that is gone; false when it cannot.
+    bool Listen(QString* why);
     void Accept();
-    void Serve(QLocalSocket* socket);
+    void Serve(int fd);
 
     QString path_;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* accept_ = nullptr;
     std::map<QString, Handler> handlers_;
 };
 
