@@ -6,6 +6,7 @@
 // The exit code is 0 (1 only when there is no display to show the windows on, or when the
 // running copy does not answer).
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -43,7 +44,18 @@ int main(int argc, char** argv) {
             return reply->status;
         }
         Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
+        // The settings window is made right after the bar's first frame (or when it is
+        // wanted before that): the bar does not wait for it. If it cannot be made, the
+        // program ends as when the start fails.
+        Form1->MakeSettingsLater([] {
+            try {
+                Application->CreateForm(Form2);
+            } catch (...) {
+                Application->ShowCurrentException();
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                          Qt::QueuedConnection);
+            }
+        });
         // No copy was running: the window that had the focus before this one gets it back
         // and is filled, once the main bar is up (step by step: the first item is put on
         // the clipboard).

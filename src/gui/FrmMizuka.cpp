@@ -234,7 +234,17 @@ TForm1::TForm1(TApplication*) {
     FStartWatch = new StartWatch(this);
 }
 
+void TForm1::MakeSettingsLater(std::function<void()> make) {
+    FMakeSettings = std::move(make);
+}
+
+TForm2* TForm1::Settings() const {
+    if (FMakeSettings) std::exchange(FMakeSettings, nullptr)();
+    return Form2;
+}
+
 void TForm1::FinishStart() {
+    Settings();
     if (!FSiteSnapshot.valid()) return;
     // This may run inside the watch's own filter: it goes once that has returned.
     QCoreApplication::instance()->removeEventFilter(FStartWatch);
@@ -258,6 +268,7 @@ void TForm1::FinishStart() {
 }
 
 void TForm1::finishStartWhenRead() {
+    Settings();
     if (!FSiteSnapshot.valid()) return;
     // Right after the first frame, without waiting there for the reading to end: the
     // frame goes out to the display first.
@@ -296,7 +307,8 @@ void TForm1::inflagClick() {
 }
 
 void TForm1::Button19Click() {
-    if (Form2 != nullptr && !Form2->isVisible()) Form2->show();
+    if (TForm2* settings = Settings(); settings != nullptr && !settings->isVisible())
+        settings->show();
 }
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button) const {
@@ -310,14 +322,16 @@ QAbstractButton* TForm1::ItemButton(int item) const {
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button, int script) const {
     const CopyRow* row = RowOf(this, button);
-    if (Form2 == nullptr || row == nullptr) return nullptr;
-    return Form2->*row->edits[ScriptIndex(script)];
+    TForm2* settings = row != nullptr ? Settings() : nullptr;
+    if (settings == nullptr) return nullptr;
+    return settings->*row->edits[ScriptIndex(script)];
 }
 
 std::optional<CopyItem> TForm1::CopyItemOf(const QAbstractButton* button, int script) const {
     const CopyRow* row = RowOf(this, button);
-    if (Form2 == nullptr || row == nullptr) return std::nullopt;
-    const auto text = [](QLineEdit* Ui::TForm2::*edit) { return (Form2->*edit)->text(); };
+    TForm2* settings = row != nullptr ? Settings() : nullptr;
+    if (settings == nullptr) return std::nullopt;
+    const auto text = [settings](QLineEdit* Ui::TForm2::*edit) { return (settings->*edit)->text(); };
     const int at = ScriptIndex(script);
     CopyItem item;
     item.kind = row->kind;

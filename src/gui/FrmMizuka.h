@@ -1,6 +1,7 @@
 #pragma once
 // The main bar window: site area, copy buttons, script switch.
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ namespace mizuka {
 class TApplication;
 class TCopyMenus;
 class TFillControl;
+class TForm2;
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
@@ -26,10 +28,16 @@ public:
     ~TForm1() override;
 
     // The rest of the start, done once right after the bar's first frame, or before the
-    // first input event of the program if that comes sooner: the site list is filled
-    // from the names read at construction on a worker thread, and what went wrong
-    // reading them is shown.
+    // first input event of the program if that comes sooner: the settings window is made
+    // (MakeSettingsLater), the site list is filled from the names read at construction,
+    // and what went wrong reading them is shown.
     void FinishStart();
+    // Has `make` make the settings window (and set Form2) in FinishStart, or at once when
+    // it is wanted before then (Settings()), so that the bar's first frame need not wait
+    // for it.
+    void MakeSettingsLater(std::function<void()> make);
+    // The settings window, Form2; made here first if it is still to be made.
+    TForm2* Settings() const;
     // The same once the names have been read; until then it looks again shortly.
     void finishStartWhenRead();
 
@@ -146,6 +154,7 @@ private:
     };
     std::future<SiteSnapshot> FSiteSnapshot; // read at construction
     QObject* FStartWatch = nullptr;          // calls FinishStart; gone once it ran
+    mutable std::function<void()> FMakeSettings; // until the settings window is made
 };
 
 extern TForm1* Form1;

@@ -1202,6 +1202,53 @@ private slots:
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/mizuka.INI"))); // nothing saved
     }
 
+    // The settings window is made right after the bar's first frame, before the first
+    // input event if that comes sooner, and whenever something wants it before then; it
+    // then holds the profile as when it was made with the bar.
+    void settingsWindowMadeAfterTheFirstFrame_data() {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("the first frame") << "frame";
+        QTest::newRow("a key before the first frame") << "key";
+        QTest::newRow("a copy item wanted before the first frame") << "copy";
+        QTest::newRow("入力... clicked before the first frame") << "click";
+    }
+    void settingsWindowMadeAfterTheFirstFrame() {
+        QFETCH(QString, first);
+        testsupport::Windows windows;
+        windows.WriteProfile("[全角]\r\nPostn=123-4567\r\n");
+        Application->SetExeNameForTesting(windows.Exe());
+        TApplication app; // shares the toolkit with the test's own application object
+        app.CreateForm(Form1);
+        int made = 0;
+        Form1->MakeSettingsLater([&app, &made] {
+            ++made;
+            app.CreateForm(Form2);
+        });
+        QCOMPARE(made, 0);
+        QVERIFY(Form2 == nullptr);
+        if (first == QLatin1String("frame")) {
+            Form1->show();
+            QTRY_VERIFY(Form2 != nullptr);
+        } else if (first == QLatin1String("key")) {
+            QTest::keyClick(Form1->ComboBox, Qt::Key_A);
+            QVERIFY(Form2 != nullptr);
+        } else if (first == QLatin1String("copy")) {
+            QCOMPARE(Form1->CopyText(Form1->Button1, 1, TextForm::AsIs), QStringLiteral("123-4567"));
+        } else {
+            Form1->Button17->click();
+            QVERIFY(Form2 != nullptr && Form2->isVisible());
+        }
+        QCOMPARE(Form2->zPostNum->text(), QStringLiteral("123-4567"));
+        // Made once, whatever wants it later.
+        Form1->FinishStart();
+        QCOMPARE(Form1->CopySource(Form1->Button1), Form2->zPostNum);
+        QCOMPARE(made, 1);
+        Form1->hide();
+        Form2->hide();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+
     void layoutFontsAndPictures() {
         Session s;
         s.Start();
