@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     Print("paste of 32 767 characters, until painted", pasted, 1000);
     std::printf("%-48s %9.1f ms  (the toolkit's floor of the paste)\n",
                 "paste into a bare line edit, until painted", Median(floorPaste));
-    std::printf("%-48s %9.1f ms  (information: made before the first frame)\n",
+    std::printf("%-48s %9.1f ms  (information: made right after the first frame)\n",
                 "the settings window made", Median(build2));
     std::printf("%-48s %9ld kB  <= 1024 kB  %s\n", "memory left by 23 lookups (worst round)",
                 grownKb, grownKb <= 1024 ? "met" : "MISSED");

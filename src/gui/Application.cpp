@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -83,6 +84,13 @@ void TApplication::Initialize() {
     QCoreApplication::setApplicationName(QStringLiteral("mizuka"));
     QGuiApplication::setDesktopFileName(QStringLiteral("jp.mizuka.Mizuka"));
     RegisterFontSubstitutes();
+    // Every window of the program sets the bar's face; made the application's too, it is
+    // the only face loaded for the first frame. The toolkit's own windows (message boxes,
+    // the edits' standard menu, tool tips) keep the desktop's face, as they look today.
+    static const QFont desktop = QApplication::font();
+    QApplication::setFont(ProportionalFont(12));
+    for (const char* toolkitWindow : {"QMessageBox", "QMenu", "QTipLabel"})
+        QApplication::setFont(desktop, toolkitWindow);
     QApplication::setWindowIcon(MainIcon());
     // Before the windows: the tab bar names its scroll buttons when it is made.
     LoadToolkitTranslation();
