@@ -56,7 +56,11 @@ bool passFile::readSites(TSiteNames& sites) {
     if (!isOpen) return false;
     sites.clear();
     // The file is typed by hand: UTF-8 from a Linux editor is read as such.
-    if (!tooLarge_) ScanSectionNames(filePath_, MaxPassFileBytes, sites, encoding_);
+    if (tooLarge_) return true;
+    struct stat st {};
+    if (::stat(filePath_.c_str(), &st) == 0 && st.st_size > 0)
+        sites.reserveForFile(static_cast<std::size_t>(st.st_size));
+    ScanSectionNames(filePath_, MaxPassFileBytes, sites, encoding_);
     return true;
 }
 
