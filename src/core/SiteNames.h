@@ -24,14 +24,12 @@ public:
         bytes_.append(name);
         bytes_ += '\n';
     }
-    // Room for the names of a file of `fileBytes` bytes, so that the buffers are never
-    // copied while they grow: no name with its line feed is longer than its section line,
-    // and a section line takes at least three bytes (a Unicode file may need more: the
-    // buffers then grow as usual). Pages not written cost no memory.
-    void reserveForFile(std::size_t fileBytes) {
-        bytes_.reserve(fileBytes);
-        starts_.reserve(fileBytes / 3 + 1);
-    }
+    // Room for the names of a file of `fileBytes` bytes, so that their buffer is never
+    // copied while it grows: no name with its line feed is longer than its section line
+    // (a Unicode file may need more: the buffer then grows as usual). Pages not written
+    // cost no memory. The offsets are left to grow: room for the most there could be (one
+    // per three bytes of the file) left megabytes resident after the later lookups.
+    void reserveForFile(std::size_t fileBytes) { bytes_.reserve(fileBytes); }
     void clear() noexcept {
         bytes_.clear();
         starts_.clear();
