@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
 
 namespace mizuka::bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Profile.h"
+#include "core/Profile.h"
 
 namespace mizuka::bench {
 

@@ -15,13 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
-#include "FileNames.h"
+#include "core/FileNames.h"
+#include "core/IniFile.h"
+#include "core/PassFile.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
+#include "core/SiteNames.h"
 #include "Floor.h"
-#include "IniFile.h"
-#include "PassFile.h"
-#include "SiteNames.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 using namespace mizuka::bench;

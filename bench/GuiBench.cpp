@@ -34,11 +34,11 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "Application.h"
 #include "BenchData.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "GuiText.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 
 using namespace mizuka;
 using namespace mizuka::bench;

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "BenchData.h"
-#include "Profile.h"
+#include "core/Profile.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "AutoSize.h"
-#include "Fonts.h"
-#include "GroupFrameStyle.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/widgets/AutoSize.h"
+#include "gui/widgets/GroupFrameStyle.h"
 #include "ui_FrmMizuka.h"
 
 namespace {

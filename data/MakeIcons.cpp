@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "Pictures.h"
+#include "gui/widgets/Pictures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 #include "Reference.h"
 
 using namespace mizuka;

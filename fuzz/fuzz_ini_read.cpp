@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/IniFile.h"
+#include "core/UnicodeText.h"
 #include "FuzzFiles.h"
-#include "IniFile.h"
 #include "Reference.h"
-#include "UnicodeText.h"
 
 using namespace mizuka;
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "Exception.h"
+#include "core/Exception.h"
+#include "core/IniFile.h"
 #include "FuzzFiles.h"
-#include "IniFile.h"
 #include "Reference.h"
 
 using namespace mizuka;

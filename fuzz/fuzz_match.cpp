@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
+#include "core/IniFile.h"
+#include "core/PassFile.h"
+#include "core/TextIndex.h"
 #include "FuzzFiles.h"
-#include "IniFile.h"
-#include "PassFile.h"
 #include "Reference.h"
-#include "TextIndex.h"
 
 using namespace mizuka;
 

@@ -10,14 +10,14 @@
 #include <QFile>
 #include <QTimer>
 
-#include "Application.h"
-#include "CommandLine.h"
-#include "Exception.h"
-#include "FillCommand.h"
-#include "FillControl.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "SingleInstance.h"
+#include "core/Exception.h"
+#include "gui/Application.h"
+#include "gui/desktop/CommandLine.h"
+#include "gui/desktop/SingleInstance.h"
+#include "gui/fill/FillCommand.h"
+#include "gui/fill/FillControl.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 
 using namespace mizuka;
 

@@ -1,4 +1,4 @@
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
 
 #include <cstring>
 

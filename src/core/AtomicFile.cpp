@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CodePage.h"
-#include "Exception.h"
-#include "FileBytes.h"
-#include "FileNames.h"
-#include "SaveTemporary.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/FileBytes.h"
+#include "core/FileNames.h"
+#include "core/SaveTemporary.h"
 
 namespace mizuka {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 namespace mizuka {
 

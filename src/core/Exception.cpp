@@ -1,6 +1,6 @@
-#include "Exception.h"
+#include "core/Exception.h"
 
-#include "FileNames.h"
+#include "core/FileNames.h"
 
 namespace mizuka {
 

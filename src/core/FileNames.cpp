@@ -1,7 +1,7 @@
-#include "FileNames.h"
+#include "core/FileNames.h"
 
-#include "CodePage.h"
-#include "UnicodeText.h"
+#include "core/CodePage.h"
+#include "core/UnicodeText.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "FillSequence.h"
+#include "core/FillSequence.h"
 
 #include <charconv>
 
-#include "AnsiStrings.h"
-#include "CodePage.h"
-#include "Exception.h"
-#include "IniFile.h"
-#include "IniSyntax.h"
+#include "core/AnsiStrings.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/IniFile.h"
+#include "core/IniSyntax.h"
 
 namespace mizuka {
 

@@ -1,12 +1,12 @@
-#include "IniFile.h"
+#include "core/IniFile.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "AnsiStrings.h"
-#include "FileBytes.h"
-#include "IniSyntax.h"
-#include "UnicodeText.h"
+#include "core/AnsiStrings.h"
+#include "core/FileBytes.h"
+#include "core/IniSyntax.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

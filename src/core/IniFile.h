@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "Exception.h"
-#include "UnicodeText.h"
+#include "core/Exception.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

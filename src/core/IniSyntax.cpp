@@ -1,9 +1,9 @@
-#include "IniSyntax.h"
+#include "core/IniSyntax.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
 
 namespace mizuka::ini {
 

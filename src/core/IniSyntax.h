@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
 
 namespace mizuka::ini {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "AnsiStrings.h"
-#include "AtomicFile.h"
-#include "CodePage.h"
-#include "Exception.h"
-#include "FileBytes.h"
-#include "FileNames.h"
-#include "IniFile.h"
-#include "IniSyntax.h"
-#include "UnicodeText.h"
+#include "core/AnsiStrings.h"
+#include "core/AtomicFile.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/FileBytes.h"
+#include "core/FileNames.h"
+#include "core/IniFile.h"
+#include "core/IniSyntax.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

@@ -1,13 +1,13 @@
-#include "PassFile.h"
+#include "core/PassFile.h"
 
 #include <optional>
 
 #include <sys/stat.h>
 
-#include "CodePage.h"
-#include "AnsiStrings.h"
-#include "FileNames.h"
-#include "TextIndex.h"
+#include "core/AnsiStrings.h"
+#include "core/CodePage.h"
+#include "core/FileNames.h"
+#include "core/TextIndex.h"
 
 namespace mizuka {
 

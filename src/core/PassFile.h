@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Exception.h"
-#include "SectionScan.h"
-#include "SiteNames.h"
+#include "core/Exception.h"
+#include "core/SectionScan.h"
+#include "core/SiteNames.h"
 
 namespace mizuka {
 

@@ -1,9 +1,9 @@
-#include "Profile.h"
+#include "core/Profile.h"
 
-#include "CodePage.h"
-#include "FileNames.h"
-#include "IniFile.h"
-#include "ProfileLocation.h"
+#include "core/CodePage.h"
+#include "core/FileNames.h"
+#include "core/IniFile.h"
+#include "core/ProfileLocation.h"
 
 namespace mizuka {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "UnicodeText.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

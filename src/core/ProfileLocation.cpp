@@ -1,4 +1,4 @@
-#include "ProfileLocation.h"
+#include "core/ProfileLocation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AtomicFile.h"
-#include "Exception.h"
-#include "FileNames.h"
-#include "Profile.h"
+#include "core/AtomicFile.h"
+#include "core/Exception.h"
+#include "core/FileNames.h"
+#include "core/Profile.h"
 
 namespace mizuka {
 

@@ -1,4 +1,4 @@
-#include "SaveTemporary.h"
+#include "core/SaveTemporary.h"
 
 #include <cerrno>
 #include <ctime>
@@ -10,7 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "AtomicFile.h"
+#include "core/AtomicFile.h"
 
 namespace mizuka {
 

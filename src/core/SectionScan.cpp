@@ -1,4 +1,4 @@
-#include "SectionScan.h"
+#include "core/SectionScan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "AnsiStrings.h"
-#include "IniSyntax.h"
-#include "UnicodeText.h"
+#include "core/AnsiStrings.h"
+#include "core/IniSyntax.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "FileBytes.h"
-#include "SiteNames.h"
-#include "UnicodeText.h"
+#include "core/FileBytes.h"
+#include "core/SiteNames.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

@@ -1,8 +1,8 @@
-#include "TextIndex.h"
+#include "core/TextIndex.h"
 
 #include <algorithm>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
 
 namespace mizuka {
 

@@ -1,12 +1,12 @@
-#include "UnicodeText.h"
+#include "core/UnicodeText.h"
 
 #include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
 
-#include "AnsiStrings.h"
-#include "CodePage.h"
+#include "core/AnsiStrings.h"
+#include "core/CodePage.h"
 
 namespace mizuka {
 

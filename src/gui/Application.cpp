@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "gui/Application.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,15 +8,15 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "Accessibility.h"
-#include "AtomicFile.h"
-#include "DisplayGuard.h"
-#include "Exception.h"
-#include "FileNames.h"
-#include "Fonts.h"
-#include "GuiText.h"
-#include "Pictures.h"
-#include "Translations.h"
+#include "core/AtomicFile.h"
+#include "core/Exception.h"
+#include "core/FileNames.h"
+#include "gui/CodePageQString.h"
+#include "gui/desktop/Accessibility.h"
+#include "gui/desktop/DisplayGuard.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/desktop/Translations.h"
+#include "gui/widgets/Pictures.h"
 
 namespace mizuka {
 

@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "Exception.h"
-#include "ProfileLocation.h"
+#include "core/Exception.h"
+#include "core/ProfileLocation.h"
 
 class QApplication;
 class QWidget;

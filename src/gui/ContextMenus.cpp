@@ -1,4 +1,4 @@
-#include "ContextMenus.h"
+#include "gui/ContextMenus.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include "Clipboard.h"
-#include "Fonts.h"
-#include "NothingCopied.h"
+#include "gui/desktop/Clipboard.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/NothingCopied.h"
 
 namespace mizuka {
 

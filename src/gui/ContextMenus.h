@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "TextForms.h"
+#include "gui/TextForms.h"
 
 class QAbstractButton;
 class QAction;

@@ -1,4 +1,4 @@
-#include "EditBytes.h"
+#include "gui/EditBytes.h"
 
 #include <limits>
 
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVariant>
 
-#include "GuiText.h"
+#include "gui/CodePageQString.h"
 
 namespace mizuka {
 

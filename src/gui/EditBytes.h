@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "UnicodeText.h"
+#include "core/UnicodeText.h"
 
 class QLineEdit;
 class QWidget;

@@ -1,16 +1,16 @@
-#include "FrmFill.h"
+#include "gui/FrmFill.h"
 
 #include <QKeyEvent>
 
-#include "AnsiStrings.h"
-#include "Application.h"
-#include "AutoSize.h"
-#include "FillControl.h"
-#include "FillShortcut.h"
-#include "Fonts.h"
-#include "FrmMizuka.h"
-#include "GuiText.h"
-#include "ProfileLocation.h"
+#include "core/AnsiStrings.h"
+#include "core/ProfileLocation.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/fill/FillControl.h"
+#include "gui/fill/FillShortcut.h"
+#include "gui/FrmMizuka.h"
+#include "gui/widgets/AutoSize.h"
 
 namespace mizuka {
 

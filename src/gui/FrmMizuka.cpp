@@ -1,6 +1,6 @@
 // The main bar: construction, the copy buttons, the script switch and "入力...".
 
-#include "FrmMizuka.h"
+#include "gui/FrmMizuka.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,21 +18,21 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "Application.h"
-#include "AutoSize.h"
-#include "Clipboard.h"
-#include "ContextMenus.h"
-#include "EditBytes.h"
-#include "FillControl.h"
-#include "Fonts.h"
-#include "FrmSet.h"
-#include "GroupFrameStyle.h"
-#include "GuiText.h"
-#include "LetterKeys.h"
-#include "NothingCopied.h"
-#include "PassFile.h"
-#include "Pictures.h"
-#include "TextForms.h"
+#include "core/PassFile.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/ContextMenus.h"
+#include "gui/desktop/Clipboard.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/EditBytes.h"
+#include "gui/fill/FillControl.h"
+#include "gui/FrmSet.h"
+#include "gui/NothingCopied.h"
+#include "gui/TextForms.h"
+#include "gui/widgets/AutoSize.h"
+#include "gui/widgets/GroupFrameStyle.h"
+#include "gui/widgets/LetterKeys.h"
+#include "gui/widgets/Pictures.h"
 
 namespace mizuka {
 
@@ -52,29 +52,29 @@ using F1 = Ui::TForm1;
 using F2 = Ui::TForm2;
 using K = ItemKind;
 constexpr CopyRow CopyTable[] = {
-    {&F1::Button1, K::Postal, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}},   // Button5Click
-    {&F1::Button9, K::Address, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}},  // Button9Click
-    {&F1::Button10, K::Address, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}}, // Button10Click
-    {&F1::Button7, K::Address, {&F2::zMachi, &F2::fMachi, &F2::kMachi}},        // Button7Click
-    {&F1::Button8, K::Address, {&F2::zManson, &F2::fManson, &F2::kManson}},     // Button8Click
-    {&F1::Button6, K::Address, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}},     // Button30Click
-    {&F1::Button11, K::Family, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}},  // Button11Click
-    {&F1::Button14, K::Given, {&F2::zName, &F2::fName, &F2::kName}},            // Button14Click
-    {&F1::Button5, K::FullName, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}}, // Button29Click
-    {&F1::Button13, K::Other, {&F2::cEmail, &F2::cEmail, &F2::cEmail}},         // Button13Click
-    {&F1::Button3, K::Other, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}},       // Button3Click
-    {&F1::Button4, K::Other, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}},       // Button4Click
-    {&F1::Button16, K::Phone, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}},   // Button16Click
-    {&F1::Button20, K::Phone, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}},   // Button20Click
-    {&F1::Button21, K::Other, {&F2::cUrl, &F2::cUrl, &F2::cUrl}},               // Button21Click
-    {&F1::Button22, K::Other, {&F2::cOther, &F2::cOther, &F2::cOther}},         // Button22Click
-    {&F1::Button15, K::Other, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}},   // Button15Click
-    {&F1::Button31, K::Other, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}},   // Button31Click
-    {&F1::Button35, K::Other, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}},   // Button35Click
-    {&F1::Button33, K::Phone, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}},   // Button33Click
-    {&F1::Button36, K::Other, {&F2::mUrl, &F2::mUrl, &F2::mUrl}},               // Button36Click
-    {&F1::Button32, K::Phone, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}},   // Button32Click
-    {&F1::Button34, K::Other, {&F2::mEmail, &F2::mEmail, &F2::mEmail}},         // Button34Click
+    {&F1::Button1, K::Postal, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}}, // 〒: Button5Click
+    {&F1::Button9, K::Address, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}}, // 都道府県: Button9Click
+    {&F1::Button10, K::Address, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}}, // 区・市: Button10Click
+    {&F1::Button7, K::Address, {&F2::zMachi, &F2::fMachi, &F2::kMachi}}, // 町～: Button7Click
+    {&F1::Button8, K::Address, {&F2::zManson, &F2::fManson, &F2::kManson}}, // ﾏﾝｼｮﾝ名: Button8Click
+    {&F1::Button6, K::Address, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}}, // 全住所: Button30Click
+    {&F1::Button11, K::Family, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}}, // 氏: Button11Click
+    {&F1::Button14, K::Given, {&F2::zName, &F2::fName, &F2::kName}}, // 名: Button14Click
+    {&F1::Button5, K::FullName, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}}, // 名前: Button29Click
+    {&F1::Button13, K::Other, {&F2::cEmail, &F2::cEmail, &F2::cEmail}}, // Email(E): Button13Click
+    {&F1::Button3, K::Other, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}}, // Email: Button3Click
+    {&F1::Button4, K::Other, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}}, // ﾌﾟﾛﾊﾞｲﾀﾞ: Button4Click
+    {&F1::Button16, K::Phone, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}}, // 電話: Button16Click
+    {&F1::Button20, K::Phone, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}}, // 携帯: Button20Click
+    {&F1::Button21, K::Other, {&F2::cUrl, &F2::cUrl, &F2::cUrl}}, // URL: Button21Click
+    {&F1::Button22, K::Other, {&F2::cOther, &F2::cOther, &F2::cOther}}, // その他: Button22Click
+    {&F1::Button15, K::Other, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}}, // 会社名: Button15Click
+    {&F1::Button31, K::Other, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}}, // 部署名: Button31Click
+    {&F1::Button35, K::Other, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}}, // 課名: Button35Click
+    {&F1::Button33, K::Phone, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}}, // 会社電話: Button33Click
+    {&F1::Button36, K::Other, {&F2::mUrl, &F2::mUrl, &F2::mUrl}}, // 会社URL: Button36Click
+    {&F1::Button32, K::Phone, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}}, // FAX: Button32Click
+    {&F1::Button34, K::Other, {&F2::mEmail, &F2::mEmail, &F2::mEmail}}, // E-mail: Button34Click
 };
 // Fill sequences name the copy items in this order.
 static_assert(std::size(CopyTable) == FillItemCount);

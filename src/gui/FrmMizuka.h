@@ -8,9 +8,9 @@
 
 #include <QWidget>
 
-#include "Profile.h"
-#include "SiteList.h"
-#include "TextForms.h"
+#include "core/Profile.h"
+#include "gui/SiteList.h"
+#include "gui/TextForms.h"
 #include "ui_FrmMizuka.h"
 
 namespace mizuka {

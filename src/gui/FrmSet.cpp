@@ -1,6 +1,6 @@
 // The data settings window: filling the edits at creation, closing, and saving.
 
-#include "FrmSet.h"
+#include "gui/FrmSet.h"
 
 #include <array>
 
@@ -8,20 +8,20 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "Application.h"
-#include "AutoSize.h"
-#include "ContextMenus.h"
-#include "EditBytes.h"
-#include "Fonts.h"
-#include "FrmFill.h"
-#include "FrmMizuka.h"
-#include "GuiText.h"
-#include "IniFile.h"
-#include "LetterKeys.h"
-#include "Pictures.h"
-#include "Profile.h"
-#include "ProfileEdits.h"
-#include "TextForms.h"
+#include "core/IniFile.h"
+#include "core/Profile.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/ContextMenus.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/EditBytes.h"
+#include "gui/FrmFill.h"
+#include "gui/FrmMizuka.h"
+#include "gui/ProfileEdits.h"
+#include "gui/TextForms.h"
+#include "gui/widgets/AutoSize.h"
+#include "gui/widgets/LetterKeys.h"
+#include "gui/widgets/Pictures.h"
 
 namespace mizuka {
 

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "Profile.h"
+#include "core/Profile.h"
 #include "ui_FrmSet.h"
 
 namespace mizuka {

@@ -1,4 +1,4 @@
-#include "NothingCopied.h"
+#include "gui/NothingCopied.h"
 
 #include <QApplication>
 #include <QPainter>

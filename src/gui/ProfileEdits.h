@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "Profile.h"
+#include "core/Profile.h"
 #include "ui_FrmSet.h"
 
 namespace mizuka {

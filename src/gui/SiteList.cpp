@@ -1,4 +1,4 @@
-#include "SiteList.h"
+#include "gui/SiteList.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QListView>
 #include <QAbstractListModel>
 
-#include "GuiText.h"
+#include "gui/CodePageQString.h"
 
 namespace mizuka {
 

@@ -8,8 +8,8 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 
-#include "SiteNames.h"
-#include "UnicodeText.h"
+#include "core/SiteNames.h"
+#include "core/UnicodeText.h"
 
 class QComboBox;
 

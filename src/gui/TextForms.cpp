@@ -1,4 +1,4 @@
-#include "TextForms.h"
+#include "gui/TextForms.h"
 
 #include <memory>
 #include <optional>

@@ -13,12 +13,12 @@
 #include <sys/un.h>
 
 #include "BadFiles.h"
-#include "Exception.h"
+#include "core/Exception.h"
+#include "core/IniFile.h"
+#include "core/PassFile.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
 #include "CoreSupport.h"
-#include "IniFile.h"
-#include "PassFile.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 

@@ -3,10 +3,10 @@
 
 #include <QtTest>
 
+#include "core/FillSequence.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
 #include "CoreSupport.h"
-#include "FillSequence.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 using testsupport::Cp932;

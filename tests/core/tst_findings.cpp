@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
 
 using namespace mizuka;
 

@@ -3,10 +3,10 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "AnsiStrings.h"
+#include "core/AnsiStrings.h"
+#include "core/IniFile.h"
+#include "core/IniSyntax.h"
 #include "CoreSupport.h"
-#include "IniFile.h"
-#include "IniSyntax.h"
 #include <random>
 
 using namespace mizuka;

@@ -5,10 +5,10 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "AtomicFile.h"
+#include "core/AtomicFile.h"
+#include "core/Exception.h"
+#include "core/IniFile.h"
 #include "CoreSupport.h"
-#include "Exception.h"
-#include "IniFile.h"
 
 using namespace mizuka;
 using testsupport::Bytes;

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Exception.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
 #include "CoreSupport.h"
-#include "Exception.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 using testsupport::ReadFile;

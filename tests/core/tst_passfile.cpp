@@ -2,12 +2,12 @@
 
 #include <QtTest>
 
+#include "core/AnsiStrings.h"
+#include "core/FileNames.h"
+#include "core/IniFile.h"
+#include "core/PassFile.h"
+#include "core/TextIndex.h"
 #include "CoreSupport.h"
-#include "AnsiStrings.h"
-#include "FileNames.h"
-#include "IniFile.h"
-#include "PassFile.h"
-#include "TextIndex.h"
 
 using namespace mizuka;
 using testsupport::Bytes;

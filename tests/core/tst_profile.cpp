@@ -4,13 +4,13 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "AtomicFile.h"
-#include "CodePage.h"
+#include "core/AtomicFile.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/IniFile.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
 #include "CoreSupport.h"
-#include "Exception.h"
-#include "IniFile.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 using testsupport::ReadFile;

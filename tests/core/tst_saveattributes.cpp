@@ -14,10 +14,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "AtomicFile.h"
+#include "core/AtomicFile.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
 #include "CoreSupport.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 

@@ -11,11 +11,11 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "AtomicFile.h"
-#include "Exception.h"
+#include "core/AtomicFile.h"
+#include "core/Exception.h"
+#include "core/Profile.h"
+#include "core/ProfileLocation.h"
 #include "CoreSupport.h"
-#include "Profile.h"
-#include "ProfileLocation.h"
 
 using namespace mizuka;
 using testsupport::CannotWrite;

@@ -2,11 +2,11 @@
 
 #include <QtTest>
 
-#include "AnsiStrings.h"
-#include "CodePage.h"
+#include "core/AnsiStrings.h"
+#include "core/CodePage.h"
+#include "core/FileNames.h"
+#include "core/TextIndex.h"
 #include "CoreSupport.h"
-#include "FileNames.h"
-#include "TextIndex.h"
 
 using namespace mizuka;
 using testsupport::Bytes;

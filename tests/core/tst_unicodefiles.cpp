@@ -4,12 +4,12 @@
 
 #include <QtTest>
 
-#include "AnsiStrings.h"
-#include "CodePage.h"
+#include "core/AnsiStrings.h"
+#include "core/CodePage.h"
+#include "core/IniFile.h"
+#include "core/PassFile.h"
+#include "core/UnicodeText.h"
 #include "CoreSupport.h"
-#include "IniFile.h"
-#include "PassFile.h"
-#include "UnicodeText.h"
 
 using namespace mizuka;
 using namespace testsupport;

@@ -13,13 +13,13 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Exception.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "Profile.h"
-#include "ProfileEdits.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/Profile.h"
+#include "gui/Application.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
+#include "gui/ProfileEdits.h"
 #include "Windows.h"
 
 using namespace mizuka;

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "Application.h"
 #include "BadFiles.h"
-#include "CodePage.h"
+#include "core/CodePage.h"
 #include "CoreSupport.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "Opener.h"
+#include "gui/Application.h"
+#include "gui/desktop/Opener.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 #include "Windows.h"
 
 using namespace mizuka;

@@ -14,12 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Application.h"
-#include "AtomicFile.h"
-#include "CodePage.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "Profile.h"
+#include "core/AtomicFile.h"
+#include "core/CodePage.h"
+#include "core/Profile.h"
+#include "gui/Application.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 #include "Windows.h"
 
 using namespace mizuka;

@@ -16,11 +16,11 @@
 #include <map>
 #include <set>
 
-#include "FillControl.h"
-#include "FillDesktop.h"
-#include "FillShortcut.h"
-#include "Filler.h"
-#include "FrmFill.h"
+#include "gui/fill/FillControl.h"
+#include "gui/fill/FillDesktop.h"
+#include "gui/fill/Filler.h"
+#include "gui/fill/FillShortcut.h"
+#include "gui/FrmFill.h"
 #include "Windows.h"
 
 using namespace mizuka;

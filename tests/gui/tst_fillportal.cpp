@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "PortalKeys.h"
+#include "gui/fill/PortalKeys.h"
 
 using namespace mizuka;
 

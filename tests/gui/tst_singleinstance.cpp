@@ -16,8 +16,8 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "Exception.h"
-#include "SingleInstance.h"
+#include "core/Exception.h"
+#include "gui/desktop/SingleInstance.h"
 
 using namespace mizuka;
 using namespace std::chrono_literals;

@@ -15,15 +15,15 @@
 
 #include <memory>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Exception.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "GuiText.h"
-#include "Opener.h"
-#include "PassFile.h"
-#include "UnicodeText.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/PassFile.h"
+#include "core/UnicodeText.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/desktop/Opener.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 #include "Windows.h"
 
 using namespace mizuka;

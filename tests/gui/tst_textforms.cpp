@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "TextForms.h"
+#include "gui/TextForms.h"
 
 using namespace mizuka;
 

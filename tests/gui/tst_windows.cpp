@@ -22,17 +22,17 @@
 #include <algorithm>
 #include <memory>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "ContextMenus.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
-#include "IniFile.h"
-#include "NothingCopied.h"
-#include "Pictures.h"
-#include "Profile.h"
-#include "TextForms.h"
-#include "UnicodeText.h"
+#include "core/CodePage.h"
+#include "core/IniFile.h"
+#include "core/Profile.h"
+#include "core/UnicodeText.h"
+#include "gui/Application.h"
+#include "gui/ContextMenus.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
+#include "gui/NothingCopied.h"
+#include "gui/TextForms.h"
+#include "gui/widgets/Pictures.h"
 #include "Windows.h"
 
 using namespace mizuka;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 namespace testsupport {
 

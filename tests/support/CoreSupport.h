@@ -14,9 +14,9 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "Exception.h"
+#include "core/Exception.h"
+#include "core/UnicodeText.h"
 #include "TestFiles.h"
-#include "UnicodeText.h"
 
 namespace testsupport {
 

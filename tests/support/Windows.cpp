@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "Opener.h"
+#include "gui/desktop/Opener.h"
 
 using namespace mizuka;
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
 #include "CoreSupport.h"
-#include "FrmMizuka.h"
-#include "FrmSet.h"
+#include "gui/Application.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "LetterKeys.h"
+#include "gui/widgets/LetterKeys.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

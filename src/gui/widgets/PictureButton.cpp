@@ -1,4 +1,4 @@
-#include "PictureButton.h"
+#include "gui/widgets/PictureButton.h"
 
 #include <QPainter>
 #include <QStyleOptionToolButton>

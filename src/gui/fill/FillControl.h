@@ -11,10 +11,10 @@
 
 #include <QString>
 
-#include "ContextMenus.h"
-#include "FillDesktop.h"
-#include "FillSequence.h"
-#include "Filler.h"
+#include "core/FillSequence.h"
+#include "gui/ContextMenus.h"
+#include "gui/fill/FillDesktop.h"
+#include "gui/fill/Filler.h"
 
 class QLabel;
 class QMenu;

@@ -1,10 +1,10 @@
-#include "Opener.h"
+#include "gui/desktop/Opener.h"
 
 #include <QProcess>
 #include <QStringList>
 
-#include "Exception.h"
-#include "GuiText.h"
+#include "core/Exception.h"
+#include "gui/CodePageQString.h"
 
 namespace mizuka {
 

@@ -1,4 +1,4 @@
-#include "Filler.h"
+#include "gui/fill/Filler.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

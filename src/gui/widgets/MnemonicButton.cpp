@@ -1,4 +1,4 @@
-#include "MnemonicButton.h"
+#include "gui/widgets/MnemonicButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -4,7 +4,7 @@
 // connection, so that they reach the server after the clipboard change made before them.
 // Shortcuts are passive key grabs on the root window.
 
-#include "FillDesktop.h"
+#include "gui/fill/FillDesktop.h"
 
 #include <cstdlib>
 #include <cstring>

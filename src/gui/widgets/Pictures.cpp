@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "gui/widgets/Pictures.h"
 
 #include <QIconEngine>
 #include <QPainter>

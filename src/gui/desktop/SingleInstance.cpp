@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +25,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Exception.h"
-#include "GuiText.h"
+#include "core/Exception.h"
+#include "gui/CodePageQString.h"
 
 namespace mizuka {
 

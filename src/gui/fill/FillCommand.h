@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
 namespace mizuka {
 

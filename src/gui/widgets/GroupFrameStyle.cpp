@@ -1,4 +1,4 @@
-#include "GroupFrameStyle.h"
+#include "gui/widgets/GroupFrameStyle.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
-#include "FillCommand.h"
+#include "gui/fill/FillCommand.h"
 
 #include <cstring>
 #include <string>
 
-#include "FillControl.h"
-#include "FrmMizuka.h"
+#include "gui/fill/FillControl.h"
+#include "gui/FrmMizuka.h"
 
 namespace mizuka {
 

@@ -1,4 +1,4 @@
-#include "PortalKeys.h"
+#include "gui/fill/PortalKeys.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
-#include "AtomicFile.h"
-#include "Exception.h"
-#include "FileBytes.h"
+#include "core/AtomicFile.h"
+#include "core/Exception.h"
+#include "core/FileBytes.h"
 
 namespace mizuka {
 

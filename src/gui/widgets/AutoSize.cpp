@@ -1,4 +1,4 @@
-#include "AutoSize.h"
+#include "gui/widgets/AutoSize.h"
 
 #include <QEvent>
 #include <QLabel>

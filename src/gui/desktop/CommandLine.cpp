@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "gui/desktop/CommandLine.h"
 
 #include <cstdio>
 

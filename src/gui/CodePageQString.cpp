@@ -1,10 +1,10 @@
-#include "GuiText.h"
+#include "gui/CodePageQString.h"
 
 #include <QList>
 
-#include "CodePage.h"
-#include "Exception.h"
-#include "UnicodeText.h"
+#include "core/CodePage.h"
+#include "core/Exception.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka {
 

@@ -1,4 +1,4 @@
-#include "FillControl.h"
+#include "gui/fill/FillControl.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -9,16 +9,16 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "AnsiStrings.h"
-#include "Application.h"
-#include "Clipboard.h"
-#include "CodePage.h"
-#include "FillShortcut.h"
-#include "Fonts.h"
-#include "FrmMizuka.h"
-#include "GuiText.h"
-#include "PortalKeys.h"
-#include "TextForms.h"
+#include "core/AnsiStrings.h"
+#include "core/CodePage.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/desktop/Clipboard.h"
+#include "gui/desktop/Fonts.h"
+#include "gui/fill/FillShortcut.h"
+#include "gui/fill/PortalKeys.h"
+#include "gui/FrmMizuka.h"
+#include "gui/TextForms.h"
 
 namespace mizuka {
 

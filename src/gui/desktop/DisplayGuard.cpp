@@ -1,4 +1,4 @@
-#include "DisplayGuard.h"
+#include "gui/desktop/DisplayGuard.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Translations.h"
+#include "gui/desktop/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

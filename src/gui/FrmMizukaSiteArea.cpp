@@ -7,14 +7,14 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
-#include "AnsiStrings.h"
-#include "Application.h"
-#include "Clipboard.h"
-#include "FrmMizuka.h"
-#include "GuiText.h"
-#include "Opener.h"
-#include "PassFile.h"
-#include "UnicodeText.h"
+#include "core/AnsiStrings.h"
+#include "core/PassFile.h"
+#include "core/UnicodeText.h"
+#include "gui/Application.h"
+#include "gui/CodePageQString.h"
+#include "gui/desktop/Clipboard.h"
+#include "gui/desktop/Opener.h"
+#include "gui/FrmMizuka.h"
 
 namespace mizuka {
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "UnicodeText.h"
+#include "core/UnicodeText.h"
 
 class QWidget;
 

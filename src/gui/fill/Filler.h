@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QString>
 
-#include "FillDesktop.h"
+#include "gui/fill/FillDesktop.h"
 
 class QMimeData;
 class QTimer;

@@ -1,4 +1,4 @@
-#include "FillShortcut.h"
+#include "gui/fill/FillShortcut.h"
 
 #include <X11/keysym.h>
 

@@ -2,11 +2,11 @@
 // cannot see which window has the focus, only whether it has the focus itself: the fill
 // goes to whatever window has it, and stops when Mizuka gets it.
 
-#include "FillDesktop.h"
+#include "gui/fill/FillDesktop.h"
 
 #include <QGuiApplication>
 
-#include "PortalKeys.h"
+#include "gui/fill/PortalKeys.h"
 
 namespace mizuka {
 

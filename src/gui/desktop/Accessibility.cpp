@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "gui/desktop/Accessibility.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "FrmMizuka.h"
-#include "FrmSet.h"
+#include "gui/FrmMizuka.h"
+#include "gui/FrmSet.h"
 
 namespace mizuka {
 
