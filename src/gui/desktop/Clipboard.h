@@ -1,8 +1,10 @@
 #pragma once
-// Writing the clipboard. The profile's items are copied the system's way: select an edit's
-// whole text and let the edit copy it. An ID or password goes onto the clipboard directly:
-// set into an edit, it would be sent to every assistive-technology listener as a text change.
-// Empty text leaves the clipboard as it was.
+// Writing the clipboard, three ways: a profile item is copied the system's way, by selecting
+// an edit's whole text and letting the edit copy it (CopyFromEdit); a converted item goes on
+// as plain text (CopyText), and so does a site's ID; a password goes on marked secret
+// (CopySecretText). An ID or password never passes through an edit: set into one, it would be
+// sent to every assistive-technology listener as a text change. Empty text leaves the
+// clipboard as it was.
 
 class QLineEdit;
 class QString;
