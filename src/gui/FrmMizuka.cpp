@@ -113,7 +113,7 @@ protected:
         case QEvent::Expose:
             // The frame is drawn while the expose event is handled; the call comes after.
             if (watched == static_cast<QObject*>(form_->windowHandle()))
-                QMetaObject::invokeMethod(form_, &TForm1::finishStartWhenRead, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(form_, &TForm1::FinishStartWhenRead, Qt::QueuedConnection);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -267,7 +267,7 @@ void TForm1::FinishStart() {
     }
 }
 
-void TForm1::finishStartWhenRead() {
+void TForm1::FinishStartWhenRead() {
     Settings();
     if (!FSiteSnapshot.valid()) return;
     // Right after the first frame, without waiting there for the reading to end: the
@@ -275,7 +275,7 @@ void TForm1::finishStartWhenRead() {
     if (FSiteSnapshot.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         FinishStart();
     else
-        QTimer::singleShot(1, this, &TForm1::finishStartWhenRead);
+        QTimer::singleShot(1, this, &TForm1::FinishStartWhenRead);
 }
 
 TForm1::~TForm1() = default;
@@ -354,7 +354,7 @@ QString TForm1::CopyText(const QAbstractButton* button, int script, TextForm for
     return item ? Convert(*item, form) : QString();
 }
 
-void TForm1::copyFor(QAbstractButton* button) {
+void TForm1::CopyFor(QAbstractButton* button) {
     QLineEdit* edit = CopySource(button);
     if (edit == nullptr) return;
     if (edit->text().isEmpty())
@@ -365,75 +365,75 @@ void TForm1::copyFor(QAbstractButton* button) {
 
 // Script-dependent copies. Handler names follow the layout's bindings, not the buttons.
 void TForm1::Button5Click() {
-    copyFor(Button1);
+    CopyFor(Button1);
 }
 void TForm1::Button9Click() {
-    copyFor(Button9);
+    CopyFor(Button9);
 }
 void TForm1::Button10Click() {
-    copyFor(Button10);
+    CopyFor(Button10);
 }
 void TForm1::Button7Click() {
-    copyFor(Button7);
+    CopyFor(Button7);
 }
 void TForm1::Button8Click() {
-    copyFor(Button8);
+    CopyFor(Button8);
 }
 void TForm1::Button30Click() {
-    copyFor(Button6);
+    CopyFor(Button6);
 }
 void TForm1::Button11Click() {
-    copyFor(Button11);
+    CopyFor(Button11);
 }
 void TForm1::Button14Click() {
-    copyFor(Button14);
+    CopyFor(Button14);
 }
 void TForm1::Button29Click() {
-    copyFor(Button5);
+    CopyFor(Button5);
 }
 
 // Fixed copies.
 void TForm1::Button13Click() {
-    copyFor(Button13);
+    CopyFor(Button13);
 }
 void TForm1::Button3Click() {
-    copyFor(Button3);
+    CopyFor(Button3);
 }
 void TForm1::Button4Click() {
-    copyFor(Button4);
+    CopyFor(Button4);
 }
 void TForm1::Button16Click() {
-    copyFor(Button16);
+    CopyFor(Button16);
 }
 void TForm1::Button20Click() {
-    copyFor(Button20);
+    CopyFor(Button20);
 }
 void TForm1::Button21Click() {
-    copyFor(Button21);
+    CopyFor(Button21);
 }
 void TForm1::Button22Click() {
-    copyFor(Button22);
+    CopyFor(Button22);
 }
 void TForm1::Button15Click() {
-    copyFor(Button15);
+    CopyFor(Button15);
 }
 void TForm1::Button31Click() {
-    copyFor(Button31);
+    CopyFor(Button31);
 }
 void TForm1::Button35Click() {
-    copyFor(Button35);
+    CopyFor(Button35);
 }
 void TForm1::Button33Click() {
-    copyFor(Button33);
+    CopyFor(Button33);
 }
 void TForm1::Button36Click() {
-    copyFor(Button36);
+    CopyFor(Button36);
 }
 void TForm1::Button32Click() {
-    copyFor(Button32);
+    CopyFor(Button32);
 }
 void TForm1::Button34Click() {
-    copyFor(Button34);
+    CopyFor(Button34);
 }
 
 } // namespace mizuka

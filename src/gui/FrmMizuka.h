@@ -39,7 +39,7 @@ public:
     // The settings window, Form2; made here first if it is still to be made.
     TForm2* Settings() const;
     // The same once the names have been read; until then it looks again shortly.
-    void finishStartWhenRead();
+    void FinishStartWhenRead();
 
     // Script mode: 1 full-width, 2 furigana, 3 half-width katakana.
     int InputMode() const { return FInputMode; }
@@ -123,10 +123,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void lookupSite();
+    void LookupSite();
     // Copy-from-edit on the edit that the copy button copies in the current script mode;
     // an empty edit shows the nothing-copied mark instead.
-    void copyFor(QAbstractButton* button);
+    void CopyFor(QAbstractButton* button);
 
     int FInputMode = 1;
     std::string FSiteOther;

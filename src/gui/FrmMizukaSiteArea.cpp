@@ -99,7 +99,7 @@ void TForm1::SetIdCaption(const std::string& caption, TextEncoding origin) {
     ShowIdCaption(DisplayedIdCaption(FromText(caption, origin)));
 }
 
-void TForm1::lookupSite() {
+void TForm1::LookupSite() {
     // A lookup's buffers are large and short-lived (pieces of the file, its names, the
     // index of a pasted page); what they took goes back to the system afterwards instead
     // of staying with the program for its whole run.
@@ -137,7 +137,7 @@ void TForm1::lookupSite() {
 }
 
 void TForm1::Button2Click() {
-    Application->Guard([this] { lookupSite(); });
+    Application->Guard([this] { LookupSite(); });
 }
 
 void TForm1::idClick() {
@@ -157,7 +157,7 @@ void TForm1::pdClick() {
 
 void TForm1::SpeedButton1Click() {
     Application->Guard([this] {
-        lookupSite();
+        LookupSite();
         if (!FSiteOther.empty())
             OpenWithDesktop(this, FSiteOther, FOtherOrigin);
     });
