@@ -93,6 +93,14 @@ std::array<std::string, ProfileRowCount> ProfileValues(char variant) {
     return values;
 }
 
+std::array<std::string, ProfileRowCount> ProfileValuesWithoutPasswordFile(char variant) {
+    auto values = ProfileValues(variant);
+    Profile p;
+    for (int i = 0; i < ProfileRowCount; ++i)
+        if (&ProfileValue(p, i) == &p.FContact.Pfile) values[i].clear();
+    return values;
+}
+
 std::string ProfileFileBytes(const std::array<std::string, ProfileRowCount>& values) {
     std::string out;
     std::string section;

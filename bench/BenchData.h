@@ -25,6 +25,8 @@ std::string PasswordFileBytes(const std::vector<std::string>& names);
 // Profile values of a realistic size: each row's default followed by `variant`, so two
 // variants give two different saves of the same length.
 std::array<std::string, ProfileRowCount> ProfileValues(char variant);
+// The same with an empty password file, which a load makes the one beside the profile.
+std::array<std::string, ProfileRowCount> ProfileValuesWithoutPasswordFile(char variant);
 
 // The bytes of a profile file holding `values`, sections and keys in table order.
 std::string ProfileFileBytes(const std::array<std::string, ProfileRowCount>& values);

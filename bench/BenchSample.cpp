@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const long sites = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 100;
     try {
-        auto values = ProfileValues('1');
-        values[PfileRow].clear();
+        const auto values = ProfileValuesWithoutPasswordFile('1');
         WriteFile(dir + "/mizuka.INI", ProfileFileBytes(values));
         WriteFile(dir + "/password.dat",
                   PasswordFileBytes(MakeSiteNames(static_cast<std::size_t>(sites))));

@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
     char templ[] = "/tmp/mizuka-gui-bench-XXXXXX";
     if (!::mkdtemp(templ)) return 1;
     const std::string dir = templ;
-    auto values = ProfileValues('1');
-    values[PfileRow].clear();
+    const auto values = ProfileValuesWithoutPasswordFile('1');
     WriteFile(dir + "/mizuka.INI", ProfileFileBytes(values));
     WriteFile(dir + "/password.dat", PasswordFileBytes(MakeSiteNames(100000)));
 

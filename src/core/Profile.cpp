@@ -1,5 +1,7 @@
 #include "core/Profile.h"
 
+#include <iterator>
+
 #include "core/CodePage.h"
 #include "core/FileNames.h"
 #include "core/IniFile.h"
@@ -9,65 +11,84 @@ namespace mizuka {
 
 namespace {
 
-// The table as it reads; ProfileTable() holds it in code page 932.
+// The table as it reads; ProfileTable() holds it in code page 932. Each row names the
+// member of the profile that holds its value: a record of Profile and a field of it.
 struct SourceRow {
     std::string_view section, key, defaultValue;
+    std::string& (*value)(Profile&);
 };
 
-constexpr SourceRow Rows[ProfileRowCount] = {
-    {"全角", "Postn", "郵便番号"},
-    {"全角", "Todou", "都道府県"},
-    {"全角", "Kushi", "区／市"},
-    {"全角", "Machi", "町"},
-    {"全角", "Mansh", "マンション"},
-    {"全角", "Seinm", "姓名"},
-    {"全角", "Namem", "名前"},
-    {"ふりがな", "Postn", "ゆうびんばんごう"},
-    {"ふりがな", "Todou", "とどうふけん"},
-    {"ふりがな", "Kushi", "く／し"},
-    {"ふりがな", "Machi", "まち"},
-    {"ふりがな", "Mansh", "まんしょん"},
-    {"ふりがな", "Seinm", "せいめい"},
-    {"ふりがな", "Namem", "なまえ"},
-    {"ｶﾀｶﾅ", "Postn", "ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"},
-    {"ｶﾀｶﾅ", "Todou", "ﾄﾄﾞｳﾌｹﾝ"},
-    {"ｶﾀｶﾅ", "Kushi", "ｸ／ｼ"},
-    {"ｶﾀｶﾅ", "Machi", "ﾏﾁ"},
-    {"ｶﾀｶﾅ", "Mansh", "ﾏﾝｼｮﾝ"},
-    {"ｶﾀｶﾅ", "Seinm", "ｾｲﾒｲ"},
-    {"ｶﾀｶﾅ", "Namem", "ﾅﾏｴ"},
-    {"連絡", "Telpo", "電話番号"},
-    {"連絡", "Keipo", "携帯番号"},
-    {"連絡", "Emai1", "E-mail1"},
-    {"連絡", "Emai2", "E-mail2"},
-    {"連絡", "Url11", "//URL"},
-    {"連絡", "Other", "Other"},
-    {"連絡", "Pfile", "Pfile"},
-    {"会社", "Panynam", "会社名"},
-    {"会社", "Postnam", "部署名"},
-    {"会社", "Sectnam", "課名"},
-    {"会社", "Telnumb", "電話番号"},
-    {"会社", "Faxnumb", "FAX"},
-    {"会社", "Email7", "E-mail"},
-    {"会社", "Url777", "//URL"},
-};
-
-// Each record lists its seven fields in table order.
-template <class Record> std::string& Field(Record& r, int i) {
-    if constexpr (std::is_same_v<Record, DataAdress>) {
-        std::string* f[] = {&r.PostNum, &r.Todoufu, &r.KuOrShi, &r.Machi,
-                            &r.Manson,  &r.Seiname, &r.Name};
-        return *f[i];
-    } else if constexpr (std::is_same_v<Record, Contact>) {
-        std::string* f[] = {&r.Telnumb, &r.Keinumb, &r.Emain1, &r.Emain2,
-                            &r.Url,     &r.Other,   &r.Pfile};
-        return *f[i];
-    } else {
-        std::string* f[] = {&r.Panynam, &r.Postnam, &r.Sectnam, &r.Telnumb,
-                            &r.Faxnumb, &r.Email,   &r.Url};
-        return *f[i];
-    }
+template <auto Record, auto Field> std::string& At(Profile& p) {
+    return (p.*Record).*Field;
 }
+
+constexpr SourceRow Rows[] = {
+    {"全角", "Postn", "郵便番号", At<&Profile::FullWidth, &DataAdress::PostNum>},
+    {"全角", "Todou", "都道府県", At<&Profile::FullWidth, &DataAdress::Todoufu>},
+    {"全角", "Kushi", "区／市", At<&Profile::FullWidth, &DataAdress::KuOrShi>},
+    {"全角", "Machi", "町", At<&Profile::FullWidth, &DataAdress::Machi>},
+    {"全角", "Mansh", "マンション", At<&Profile::FullWidth, &DataAdress::Manson>},
+    {"全角", "Seinm", "姓名", At<&Profile::FullWidth, &DataAdress::Seiname>},
+    {"全角", "Namem", "名前", At<&Profile::FullWidth, &DataAdress::Name>},
+    {"ふりがな", "Postn", "ゆうびんばんごう", At<&Profile::Furigana, &DataAdress::PostNum>},
+    {"ふりがな", "Todou", "とどうふけん", At<&Profile::Furigana, &DataAdress::Todoufu>},
+    {"ふりがな", "Kushi", "く／し", At<&Profile::Furigana, &DataAdress::KuOrShi>},
+    {"ふりがな", "Machi", "まち", At<&Profile::Furigana, &DataAdress::Machi>},
+    {"ふりがな", "Mansh", "まんしょん", At<&Profile::Furigana, &DataAdress::Manson>},
+    {"ふりがな", "Seinm", "せいめい", At<&Profile::Furigana, &DataAdress::Seiname>},
+    {"ふりがな", "Namem", "なまえ", At<&Profile::Furigana, &DataAdress::Name>},
+    {"ｶﾀｶﾅ", "Postn", "ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ", At<&Profile::Katakana, &DataAdress::PostNum>},
+    {"ｶﾀｶﾅ", "Todou", "ﾄﾄﾞｳﾌｹﾝ", At<&Profile::Katakana, &DataAdress::Todoufu>},
+    {"ｶﾀｶﾅ", "Kushi", "ｸ／ｼ", At<&Profile::Katakana, &DataAdress::KuOrShi>},
+    {"ｶﾀｶﾅ", "Machi", "ﾏﾁ", At<&Profile::Katakana, &DataAdress::Machi>},
+    {"ｶﾀｶﾅ", "Mansh", "ﾏﾝｼｮﾝ", At<&Profile::Katakana, &DataAdress::Manson>},
+    {"ｶﾀｶﾅ", "Seinm", "ｾｲﾒｲ", At<&Profile::Katakana, &DataAdress::Seiname>},
+    {"ｶﾀｶﾅ", "Namem", "ﾅﾏｴ", At<&Profile::Katakana, &DataAdress::Name>},
+    {"連絡", "Telpo", "電話番号", At<&Profile::FContact, &Contact::Telnumb>},
+    {"連絡", "Keipo", "携帯番号", At<&Profile::FContact, &Contact::Keinumb>},
+    {"連絡", "Emai1", "E-mail1", At<&Profile::FContact, &Contact::Emain1>},
+    {"連絡", "Emai2", "E-mail2", At<&Profile::FContact, &Contact::Emain2>},
+    {"連絡", "Url11", "//URL", At<&Profile::FContact, &Contact::Url>},
+    {"連絡", "Other", "Other", At<&Profile::FContact, &Contact::Other>},
+    {"連絡", "Pfile", "Pfile", At<&Profile::FContact, &Contact::Pfile>},
+    {"会社", "Panynam", "会社名", At<&Profile::FCompany, &Company::Panynam>},
+    {"会社", "Postnam", "部署名", At<&Profile::FCompany, &Company::Postnam>},
+    {"会社", "Sectnam", "課名", At<&Profile::FCompany, &Company::Sectnam>},
+    {"会社", "Telnumb", "電話番号", At<&Profile::FCompany, &Company::Telnumb>},
+    {"会社", "Faxnumb", "FAX", At<&Profile::FCompany, &Company::Faxnumb>},
+    {"会社", "Email7", "E-mail", At<&Profile::FCompany, &Company::Email>},
+    {"会社", "Url777", "//URL", At<&Profile::FCompany, &Company::Url>},
+};
+static_assert(std::size(Rows) == ProfileRowCount);
+
+// An empty password file is the one beside the profile.
+void PasswordFileBeside(Profile& p, const ProfileLocation& where) {
+    if (p.FContact.Pfile.empty())
+        p.FContact.Pfile = TextFromNative(where.folder).value_or(std::string()) + "password.dat";
+}
+
+// The sections in the order a load reads them, each with the rule applied once its rows
+// are read.
+struct LoadStep {
+    std::string_view section;
+    void (*then)(Profile&, const ProfileLocation&) = nullptr;
+};
+
+constexpr LoadStep LoadOrder[] = {
+    {"全角"}, {"連絡", PasswordFileBeside}, {"会社"}, {"ふりがな"}, {"ｶﾀｶﾅ"},
+};
+
+// Every row's section is read exactly once.
+constexpr bool LoadsEachRowOnce() {
+    for (const SourceRow& row : Rows) {
+        int steps = 0;
+        for (const LoadStep& step : LoadOrder)
+            steps += step.section == row.section;
+        if (steps != 1) return false;
+    }
+    return true;
+}
+static_assert(LoadsEachRowOnce());
 
 void Queue(TIniUpdate& update, const std::array<std::string, ProfileRowCount>& values) {
     const auto& table = ProfileTable();
@@ -89,19 +110,7 @@ const std::array<ProfileRow, ProfileRowCount>& ProfileTable() {
 }
 
 std::string& ProfileValue(Profile& p, int row) {
-    const int i = row % 7;
-    switch (row / 7) {
-    case 0:
-        return Field(p.FullWidth, i);
-    case 1:
-        return Field(p.Furigana, i);
-    case 2:
-        return Field(p.Katakana, i);
-    case 3:
-        return Field(p.FContact, i);
-    default:
-        return Field(p.FCompany, i);
-    }
+    return Rows[row].value(p);
 }
 
 const std::string& ProfileValue(const Profile& p, int row) {
@@ -118,22 +127,16 @@ Profile LoadProfile(const ProfileLocation& where, ProfileFile* file) {
     const auto& table = ProfileTable();
     Profile p;
     if (file) file->encoding = ini.Encoding();
-    const auto readRows = [&](int first) {
-        for (int row = first; row < first + 7; ++row) {
+    for (const LoadStep& step : LoadOrder) {
+        for (int row = 0; row < ProfileRowCount; ++row) {
             const ProfileRow& r = table[row];
+            if (Rows[row].section != step.section) continue;
             std::optional<std::string> held = ini.Find(r.section, r.key);
             ProfileValue(p, row) = held ? *held : r.defaultValue;
             if (file) file->held[row] = std::move(held);
-            if (row == PfileRow && p.FContact.Pfile.empty())
-                p.FContact.Pfile =
-                    TextFromNative(where.folder).value_or(std::string()) + "password.dat";
         }
-    };
-    readRows(0);  // 全角
-    readRows(21); // 連絡, with the password-file rule
-    readRows(28); // 会社
-    readRows(7);  // ふりがな
-    readRows(14); // ｶﾀｶﾅ
+        if (step.then) step.then(p, where);
+    }
     return p;
 }
 

@@ -38,7 +38,6 @@ struct ProfileRow {
 };
 
 inline constexpr int ProfileRowCount = 35;
-inline constexpr int PfileRow = 27; // row 28: the password file, 連絡 Pfile
 
 // The profile table, rows 1 to 35 in table order (index 0 is row 1).
 const std::array<ProfileRow, ProfileRowCount>& ProfileTable();
