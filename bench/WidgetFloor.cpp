@@ -20,7 +20,7 @@ class BareBar : public QWidget, public Ui::TForm1 {
 
 public:
     BareBar() {
-        setFont(mizuka::ProportionalFont(12));
+        setFont(mizuka::BarFont());
         setupUi(this);
         const QFont fixed = mizuka::FixedFont(11);
         for (QGroupBox* box : Panel1->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))

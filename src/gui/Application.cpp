@@ -88,7 +88,7 @@ void TApplication::Initialize() {
     // the only face loaded for the first frame. The toolkit's own windows (message boxes,
     // the edits' standard menu, tool tips) keep the desktop's face, as they look today.
     static const QFont desktop = QApplication::font();
-    QApplication::setFont(ProportionalFont(12));
+    QApplication::setFont(BarFont());
     for (const char* toolkitWindow : {"QMessageBox", "QMenu", "QTipLabel"})
         QApplication::setFont(desktop, toolkitWindow);
     QApplication::setWindowIcon(MainIcon());

@@ -86,7 +86,7 @@ void TCopyMenus::OpenFor(QWidget* widget, const QPoint& globalPos) {
 
 void TCopyMenus::Build() {
     menu_ = new QMenu(window_);
-    menu_->setFont(ProportionalFont(12)); // the main bar's own face, not the desktop's
+    menu_->setFont(BarFont()); // the main bar's own face, not the desktop's
     for (const Entry& e : Entries) {
         if (e.caption == nullptr) {
             menu_->addSeparator();
@@ -151,7 +151,7 @@ void TEditMenuEntry::OpenFor(QWidget* widget, const QPoint& globalPos) {
 QMenu* TEditMenuEntry::Open(QLineEdit* edit, const QPoint& globalPos) {
     QMenu* menu = edit->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setFont(ProportionalFont(12)); // the settings window's face
+    menu->setFont(BarFont()); // the settings window's face
     menu->addSeparator();
     connect(menu->addAction(caption_), &QAction::triggered, this, [this] { action_(); });
     menu->popup(globalPos);

@@ -28,7 +28,7 @@ QString StepsAsLines(const FillSequence& s) {
 
 TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     : QWidget(parent, Qt::Window), control_(control) {
-    setFont(ProportionalFont(12)); // before the layout, as the settings window
+    setFont(BarFont()); // before the layout, as the settings window
     setupUi(this);
     WidenLabelsToTextBeforeShown(this);
     for (const FillItem& item : FillItems())

@@ -182,7 +182,7 @@ TForm1::TForm1(TApplication*) {
 
     // The window's face is set before the layout is built: every control created by it
     // starts with that font instead of changing it afterwards.
-    setFont(ProportionalFont(12));
+    setFont(BarFont());
     // The layout: controls, captions, colours, tab order and click bindings.
     setupUi(this);
     LetEditsHoldAnyLength(this);

@@ -40,7 +40,7 @@ constexpr std::pair<QLineEdit* F2::*, QLineEdit* F2::*> KatakanaSources[] = {
 } // namespace
 
 TForm2::TForm2(TApplication*) {
-    setFont(ProportionalFont(12)); // before the layout, which every control inherits it from
+    setFont(BarFont()); // before the layout, which every control inherits it from
     setupUi(this);
     LetEditsHoldAnyLength(this);
     move(206, 152);

@@ -60,6 +60,10 @@ QFont ProportionalFont(int pixels) {
     return FaceAt(face, pixels);
 }
 
+QFont BarFont() {
+    return ProportionalFont(12);
+}
+
 QFont FixedFont(int pixels) {
     static const QString face = InstalledFace(QStringLiteral("ＭＳ ゴシック"), FixedStandIns());
     return FaceAt(face, pixels);

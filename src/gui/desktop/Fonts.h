@@ -13,6 +13,9 @@ void RegisterFontSubstitutes();
 // "ＭＳ Ｐゴシック" at `pixels` pixels; where that face is missing, its first installed
 // stand-in, named as such.
 QFont ProportionalFont(int pixels);
+// The bar's face, the proportional one at 12 pixels: the windows, their menus and the
+// fill window's hints all use it.
+QFont BarFont();
 // "ＭＳ ゴシック" at `pixels` pixels, or its first installed stand-in.
 QFont FixedFont(int pixels);
 

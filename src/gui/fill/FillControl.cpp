@@ -421,7 +421,7 @@ void TFillControl::ShowStepHint(const QString& text) {
         stepHint_ = new QLabel(form_, Qt::ToolTip | Qt::WindowDoesNotAcceptFocus |
                                           Qt::WindowStaysOnTopHint);
         stepHint_->setAttribute(Qt::WA_ShowWithoutActivating);
-        stepHint_->setFont(ProportionalFont(12));
+        stepHint_->setFont(BarFont());
         stepHint_->setMargin(6);
         stepHint_->setTextFormat(Qt::PlainText);
     }
@@ -443,7 +443,7 @@ void TFillControl::OpenFor(QWidget* widget, const QPoint& globalPos) {
     }
     if (menu_ == nullptr) {
         menu_ = new QMenu(widget->window());
-        menu_->setFont(ProportionalFont(12)); // the main bar's own face
+        menu_->setFont(BarFont()); // the main bar's own face
     }
     menu_->clear();
     for (const FillSequence& s : sequences_.sequences) {
