@@ -1,13 +1,15 @@
-# The Debian package: `cpack -G DEB` in the build folder writes mizuka_VERSION-1_ARCH.deb with
-# what `cmake --install` puts under /usr, the program stripped, and the Debian changelog.
+# The Debian package: `cpack -G DEB` in the build folder writes
+# mizuka_VERSION-REVISION_ARCH.deb with what `cmake --install` puts under /usr, the program
+# stripped, and the Debian changelog.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mizuka)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# The package's own revision: the Debian version is VERSION-RELEASE.
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${MIZUKA_PACKAGE_REVISION})
 set(MIZUKA_PACKAGE_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-# The day of this version, for the changelog (RFC 2822, as Debian's changelogs give it).
-set(MIZUKA_RELEASE_DATE "Sun, 20 Dec 2026 00:00:00 +0000")
+# The release day as Debian's changelogs give it (RFC 2822).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -R -d ${MIZUKA_RELEASE_DATE}
+                OUTPUT_VARIABLE MIZUKA_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_PACKAGE_VENDOR "Mizuka Developers")
 # The project, not a person, maintains the package.
 set(MIZUKA_PACKAGE_MAINTAINER "Mizuka Developers <developers@mizuka.jp>")

@@ -82,7 +82,7 @@ void TApplication::Initialize() {
     // Closing the settings window must not end the program; only the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("mizuka"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("jp.mizuka.Mizuka"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIZUKA_APP_ID));
     RegisterFontSubstitutes();
     // Every window of the program sets the bar's face; made the application's too, it is
     // the only face loaded for the first frame. The toolkit's own windows (message boxes,

@@ -3,7 +3,7 @@
 other argument is ignored (never an error, never handed to Qt), and a start without a
 display is one line on standard error and exit status 1.
 
-    command_line.py MIZUKA_EXECUTABLE
+    command_line.py MIZUKA_EXECUTABLE    (MIZUKA_VERSION in the environment)
 """
 
 import os
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-VERSION = "mizuka 1.0.0\n"
+VERSION = f"mizuka {os.environ['MIZUKA_VERSION']}\n"  # from the build
 USAGE = "Usage: mizuka [options]\n"
 NO_DISPLAY = "mizuka: cannot open the display"
 

@@ -6,7 +6,7 @@ program is started from there as a user who cannot write that root (nobody, when
 root), saves the profile, starts again and copies the saved value through the real X
 clipboard. Prints the package's size and the installed copy's start-up time.
 
-    package.py CPACK BUILD_FOLDER
+    package.py CPACK BUILD_FOLDER    (MIZUKA_APP_ID, MIZUKA_PACKAGE_VERSION in the environment)
 
 Exits 77 (skipped) where a tool it needs is missing.
 """
@@ -34,8 +34,9 @@ from journeys import check  # noqa: E402
 from xharness import Failure, poll  # noqa: E402
 
 SKIP = 77
-APP_ID = "jp.mizuka.Mizuka"
-VERSION = "1.0.0-1"
+# The build's application id and package version.
+APP_ID = os.environ["MIZUKA_APP_ID"]
+VERSION = os.environ["MIZUKA_PACKAGE_VERSION"]
 DOC = "usr/share/doc/mizuka"
 FILES = ["usr/bin/mizuka", f"{DOC}/copyright", f"{DOC}/changelog.Debian.gz", f"usr/share/applications/{APP_ID}.desktop",
          f"usr/share/metainfo/{APP_ID}.metainfo.xml", "usr/share/man/man1/mizuka.1.gz",
