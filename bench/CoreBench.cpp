@@ -129,7 +129,7 @@ void BM_ReadString(benchmark::State& state, const std::string& name) {
     Paired(
         state, name, ReadAll(path).size(),
         [&] {
-            TIniFile ini(path);
+            TIniFile ini{NativePath(path)};
             auto v = ini.ReadString(last.section, last.key, "");
             benchmark::DoNotOptimize(v);
         },
@@ -138,7 +138,8 @@ void BM_ReadString(benchmark::State& state, const std::string& name) {
 
 void BM_LoadProfile(benchmark::State& state, const std::string& name) {
     const std::string& path = ProfilePath();
-    const ProfileLocation where{false, path, ExtractFilePath(Work().File("mizuka"))};
+    const ProfileLocation where{false, NativePath(path),
+                                ExtractFilePath(NativePath(Work().File("mizuka")))};
     const std::string needle = LastProfileLine();
     Paired(
         state, name, ReadAll(path).size(),
@@ -157,11 +158,11 @@ void BM_SaveProfile(benchmark::State& state, const std::string& name) {
     // Start from a file the user has saved before, and alternate two sets of values so
     // every save changes all 35 keys.
     WriteFile(path, ProfileFileBytes(variants[0]));
-    SaveProfile(path, variants[1]);
+    SaveProfile(NativePath(path), variants[1]);
     const std::string bytes = ReadAll(path);
     int next = 0;
     Paired(
-        state, name, bytes.size(), [&] { SaveProfile(path, variants[next ^= 1]); },
+        state, name, bytes.size(), [&] { SaveProfile(NativePath(path), variants[next ^= 1]); },
         [&] { FloorWrite(floorPath, bytes); });
 }
 
@@ -189,7 +190,7 @@ void BM_ReadSections(benchmark::State& state, const std::string& name, std::size
     const std::string needle = "[" + f.last + "]";
     {
         TSiteNames list;
-        passFile(f.path, "/").readSites(list);
+        passFile(f.path, NativePath("/")).readSites(list);
         if (list.size() != sections || list[list.size() - 1] != f.last) {
             state.SkipWithError("readSites lists the wrong names");
             return;
@@ -200,7 +201,7 @@ void BM_ReadSections(benchmark::State& state, const std::string& name, std::size
         [&] {
             // As the site list is filled at start-up.
             TSiteNames list;
-            passFile(f.path, "/").readSites(list);
+            passFile(f.path, NativePath("/")).readSites(list);
             benchmark::DoNotOptimize(list.size());
         },
         [&] { benchmark::DoNotOptimize(FloorScan(f.path, needle)); });
@@ -209,7 +210,7 @@ void BM_ReadSections(benchmark::State& state, const std::string& name, std::size
 // A whole Get!: the site found, then its ID, password and other value read.
 void BM_Lookup(benchmark::State& state, const std::string& name, std::size_t sections) {
     const PasswordFile& f = Passwords(sections);
-    if (passFile(f.path, "/").findSite(f.text) != f.last) {
+    if (passFile(f.path, NativePath("/")).findSite(f.text) != f.last) {
         state.SkipWithError("findSite does not find the last site");
         return;
     }
@@ -217,7 +218,7 @@ void BM_Lookup(benchmark::State& state, const std::string& name, std::size_t sec
         state, name, ReadAll(f.path).size(),
         [&] {
             // As a lookup does it: a passFile made and destroyed for the one operation.
-            passFile pf(f.path, "/");
+            passFile pf(f.path, NativePath("/"));
             const std::string site = pf.findSite(f.text);
             auto id = pf.readId(site);
             auto pd = pf.readPd(site);
@@ -260,14 +261,14 @@ const std::vector<LongText>& LongTexts() {
 void BM_FindSiteLong(benchmark::State& state, const std::string& name, std::size_t which) {
     const PasswordFile& f = Passwords(kLongSites);
     const LongText& t = LongTexts()[which];
-    if (passFile(f.path, "/").findSite(t.text) != t.found) {
+    if (passFile(f.path, NativePath("/")).findSite(t.text) != t.found) {
         state.SkipWithError("findSite gives the wrong site for the long text");
         return;
     }
     Paired(
         state, name, ReadAll(f.path).size(),
         [&] {
-            passFile pf(f.path, "/");
+            passFile pf(f.path, NativePath("/"));
             auto site = pf.findSite(t.text);
             benchmark::DoNotOptimize(site);
         },

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
     TApplication app;
     Application = &app;
-    app.SetExeNameForTesting(dir + "/mizuka");
+    app.SetExeNameForTesting(NativePath(dir + "/mizuka"));
     app.Initialize();
     const std::vector<std::string> names = MakeSiteNames(100000);
     const QString last = FromCp932(names.back());

@@ -120,7 +120,7 @@ void Measure(const std::string& dir, const char* name, std::string bytes) {
     const long rssBefore = ResidentNowKiB();
     const std::size_t heapBefore = g_now.load();
     g_peak = heapBefore;
-    SaveProfile(path, values);
+    SaveProfile(NativePath(path), values);
     const double heap = static_cast<double>(g_peak.load() - heapBefore);
     const double rss = static_cast<double>(ResidentPeakKiB() - rssBefore) * 1024;
     const bool met = heap <= 3 * size && rss <= 3 * size;

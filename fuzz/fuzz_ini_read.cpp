@@ -53,11 +53,12 @@ void CheckUnicode(const std::string& bytes) {
         const std::string text = ref::DecodeFile(file, as);
         fuzzfiles::Put(path, file);
         const TIniSnapshot snap =
-            TIniSnapshot::Load(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932);
+            TIniSnapshot::Load(NativePath(path), password ? BareUtf8::Utf8 : BareUtf8::Cp932);
         REF_CHECK(snap.Bytes() == text);
         const ref::Ini ini = ref::Ini::Parse(text);
         std::vector<std::string> sections;
-        TIniFile(path, password ? BareUtf8::Utf8 : BareUtf8::Cp932).ReadSections(sections);
+        TIniFile(NativePath(path), password ? BareUtf8::Utf8 : BareUtf8::Cp932)
+            .ReadSections(sections);
         REF_CHECK(sections == ini.SectionNames());
         if (!ini.sections.empty() && !ini.sections.front().keys.empty())
             CheckRead(snap, ini, ini.sections.front().name,
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckUnicode(bytes);
         return 0;
     }
-    const TIniFile file(path);
+    const TIniFile file{NativePath(path)};
     std::vector<std::string> fromFile;
     file.ReadSections(fromFile);
     REF_CHECK(fromFile == sections);
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REF_CHECK(file.ReadString(s.name, s.keys.front().first, kDefault) ==
                   snap.ReadString(s.name, s.keys.front().first, kDefault));
     }
-    REF_CHECK(TIniSnapshot::Load(path).Bytes() == bytes);
+    REF_CHECK(TIniSnapshot::Load(NativePath(path)).Bytes() == bytes);
     CheckUnicode(bytes);
     return 0;
 }

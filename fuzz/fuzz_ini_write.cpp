@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Write> done;
     try {
         if (batch) {
-            TIniUpdate update(path);
+            TIniUpdate update{NativePath(path)};
             for (const Write& w : writes) {
                 update.WriteString(w.section, w.key, w.value);
                 done.push_back(w);
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             update.Commit();
         } else {
             for (const Write& w : writes) {
-                TIniFile(path).WriteString(w.section, w.key, w.value);
+                TIniFile(NativePath(path)).WriteString(w.section, w.key, w.value);
                 done.push_back(w);
             }
         }
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Write& w : done) {
         const auto v = now.Read(w.section, w.key);
         REF_CHECK(v && *v == writtenLast(w.section, w.key)->value);
-        REF_CHECK(TIniFile(path).ReadString(w.section, w.key, "\x01") == *v);
+        REF_CHECK(TIniFile(NativePath(path)).ReadString(w.section, w.key, "\x01") == *v);
     }
     for (const ref::Section& s : old.sections)
         for (const auto& kv : s.keys)

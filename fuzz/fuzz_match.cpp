@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = fuzzfiles::ScratchDir() + "/password.dat";
     fuzzfiles::Put(path, file);
-    passFile pf(path, "/");
+    passFile pf(path, NativePath("/"));
     REF_CHECK(pf.IsOpen());
     REF_CHECK(pf.findSite(text) == want);
     return 0;

@@ -7,11 +7,11 @@
 // running copy does not answer).
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 
 #include "core/Exception.h"
 #include "gui/Application.h"
+#include "gui/CodePageQString.h"
 #include "gui/desktop/CommandLine.h"
 #include "gui/desktop/SingleInstance.h"
 #include "gui/fill/FillCommand.h"
@@ -28,13 +28,13 @@ int main(int argc, char** argv) {
     Application = &app;
     try {
         Application->Initialize();
-        const std::string profile = Application->Location().file;
+        const NativePath profile = Application->Location().file;
         TSingleInstance instance(InstanceSocketPath(profile));
         instance.SetHandler(QString::fromLatin1(kRaiseRequest), [profile](const QStringList&) {
             RaiseWindow(Application->MainForm());
             return InstanceReply{0, QStringLiteral("mizuka: already running on the profile %1; "
                                                    "its main bar was raised")
-                                        .arg(QFile::decodeName(QByteArray::fromStdString(profile)))};
+                                        .arg(FromNativePath(profile))};
         });
         AddFillHandler(instance);
         const std::optional<InstanceRequest> fill = FillRequestOf(argc, argv);

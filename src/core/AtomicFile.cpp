@@ -62,12 +62,12 @@ mode_t CurrentUmask() {
     return m;
 }
 
-Exception Refusal(std::string_view path, const char* whyUtf8) {
-    return Exception::AboutFile(std::string(path),
+Exception Refusal(const NativePath& path, const char* whyUtf8) {
+    return Exception::AboutFile(path,
                                 Cp932Literal(std::string(" に書き込めません（") + whyUtf8 + "）"));
 }
 
-void SyncFolder(const std::string& folder) {
+void SyncFolder(const NativePath& folder) {
     const int dfd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -80,7 +80,7 @@ void SyncFolder(const std::string& folder) {
 
 // The names of the attributes of a file (by path when `fd` < 0); false when they cannot
 // be listed. A file system without attributes has none.
-bool AttributeNames(const std::string& path, int fd, std::vector<std::string>& names) {
+bool AttributeNames(const NativePath& path, int fd, std::vector<std::string>& names) {
     names.clear();
     std::vector<char> buf;
     for (;;) {
@@ -100,7 +100,7 @@ bool AttributeNames(const std::string& path, int fd, std::vector<std::string>& n
     }
 }
 
-bool AttributeValue(const std::string& path, int fd, const std::string& name, std::string& value) {
+bool AttributeValue(const NativePath& path, int fd, const std::string& name, std::string& value) {
     for (;;) {
         const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.c_str(), nullptr, 0)
                                      : ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
@@ -117,7 +117,7 @@ bool AttributeValue(const std::string& path, int fd, const std::string& name, st
 
 // Gives `to` exactly the attributes of the file at `from`; false when one cannot be set
 // or removed.
-bool CopyAttributes(const std::string& from, int to) {
+bool CopyAttributes(const NativePath& from, int to) {
     std::vector<std::string> wanted, present;
     if (!AttributeNames(from, -1, wanted) || !AttributeNames({}, to, present)) return false;
     for (const std::string& name : present)
@@ -136,7 +136,7 @@ bool CopyAttributes(const std::string& from, int to) {
 // Gives the temporary file what a reader of the target sees of it: owner, group, mode
 // and attributes (`old` is null for a new file, made with `newMode`). False when any of
 // it cannot be kept.
-bool CarryOver(int fd, const std::string& target, const struct stat* old, mode_t newMode) {
+bool CarryOver(int fd, const NativePath& target, const struct stat* old, mode_t newMode) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return false;
     if (old != nullptr && (now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
@@ -169,21 +169,21 @@ std::uint64_t Fnv1a(std::string_view s) {
 }
 
 // The journal of one file, named after its path (the path inside tells collisions apart).
-std::string JournalPath(const std::string& target) {
-    const std::string folder = UserStateFolder();
+NativePath JournalPath(const NativePath& target) {
+    const NativePath folder = UserStateFolder();
     if (folder.empty()) return {};
     static const char digits[] = "0123456789abcdef";
     std::string name = "save-";
-    const std::uint64_t h = Fnv1a(target);
+    const std::uint64_t h = Fnv1a(target.view());
     for (int shift = 60; shift >= 0; shift -= 4)
         name += digits[(h >> shift) & 15];
-    return folder + name + ".journal";
+    return Join(folder, name + ".journal");
 }
 
 struct Journal {
     dev_t dev = 0;
     ino_t ino = 0;
-    std::string target;
+    NativePath target;
     std::string bytes;
 };
 
@@ -191,8 +191,8 @@ std::string JournalText(const Journal& j) {
     std::string out(JournalMagic);
     out += std::to_string(static_cast<unsigned long long>(j.dev)) + " " +
            std::to_string(static_cast<unsigned long long>(j.ino)) + " " +
-           std::to_string(j.target.size()) + " " + std::to_string(j.bytes.size()) + "\n";
-    out += j.target;
+           std::to_string(j.target.bytes.size()) + " " + std::to_string(j.bytes.size()) + "\n";
+    out += j.target.bytes;
     out += j.bytes;
     return out;
 }
@@ -209,7 +209,7 @@ bool ParseJournal(const std::string& text, Journal& j) {
     if (text.size() - body != pathSize + size) return false;
     j.dev = static_cast<dev_t>(dev);
     j.ino = static_cast<ino_t>(ino);
-    j.target = text.substr(body, pathSize);
+    j.target = NativePath(text.substr(body, pathSize));
     j.bytes = text.substr(body + pathSize);
     return true;
 }
@@ -227,10 +227,10 @@ bool Overwrite(int fd, std::string_view bytes) {
 
 // Replaces the file by a rename of its temporary file, keeping what `CarryOver` keeps.
 enum class Replaced { Yes, KeepsTooLittle, NoTemporary };
-Replaced ReplaceFile(const std::string& path, const std::string& target, std::string_view bytes,
+Replaced ReplaceFile(const NativePath& path, const NativePath& target, std::string_view bytes,
                      const struct stat* old, mode_t newMode) {
-    const std::string folder = ExtractFilePath(target);
-    const std::string name = target.substr(folder.size());
+    const NativePath folder = ExtractFilePath(target);
+    const NativePath name(target.bytes.substr(folder.bytes.size()));
     TSaveTemporary tmp;
     switch (tmp.Open(folder, name)) {
     case TSaveTemporary::Status::Open:
@@ -256,7 +256,7 @@ Replaced ReplaceFile(const std::string& path, const std::string& target, std::st
     return Replaced::Yes;
 }
 
-void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes,
+void WriteInPlace(const NativePath& path, const NativePath& target, std::string_view bytes,
                   const struct stat& old) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw CannotWriteError(path);
@@ -270,7 +270,7 @@ void WriteInPlace(const std::string& path, const std::string& target, std::strin
     }
 
     // The journal holds the new bytes before the first byte of the file changes.
-    const std::string journal = JournalPath(target);
+    const NativePath journal = JournalPath(target);
     const auto noJournal = [&]() {
         ::close(fd);
         return Refusal(path, "中断に備えた控えを作れません");
@@ -308,24 +308,26 @@ AtomicFileHookSet& AtomicFileHooks() {
     return hooks;
 }
 
-Exception CannotWriteError(std::string_view path) {
+Exception CannotWriteError(const NativePath& path) {
     static const std::string text = Cp932Literal(" に書き込めません");
-    return Exception::AboutFile(std::string(path), text);
+    return Exception::AboutFile(path, text);
 }
 
-std::string UserStateFolder() {
+NativePath UserStateFolder() {
     const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == PathDelim) return std::string(xdg) + "/mizuka/";
-    const std::string home = HomeFolder();
+    if (xdg != nullptr && xdg[0] == PathDelim) return NativePath(std::string(xdg) + "/mizuka/");
+    const NativePath home = HomeFolder();
     if (home.empty()) return {};
-    return home + (home.back() == PathDelim ? "" : "/") + ".local/state/mizuka/";
+    return Join(home,
+                home.bytes.back() == PathDelim ? ".local/state/mizuka/" : "/.local/state/mizuka/");
 }
 
-bool MakePrivateFolders(const std::string& folder) {
+bool MakePrivateFolders(const NativePath& folder) {
     // Each missing folder from the top down; an existing one is left as it is.
-    for (std::size_t end = folder.find(PathDelim, 1); end != std::string::npos;
-         end = folder.find(PathDelim, end + 1)) {
-        const std::string part = folder.substr(0, end);
+    const std::string& f = folder.bytes;
+    for (std::size_t end = f.find(PathDelim, 1); end != std::string::npos;
+         end = f.find(PathDelim, end + 1)) {
+        const std::string part = f.substr(0, end);
         if (::mkdir(part.c_str(), 0700) == 0) {
             // The umask must not widen or narrow what a private folder needs.
             ::chmod(part.c_str(), 0700);
@@ -336,12 +338,12 @@ bool MakePrivateFolders(const std::string& folder) {
     return true;
 }
 
-std::string ResolveWriteTarget(const std::string& path) {
-    std::string p = path;
+NativePath ResolveWriteTarget(const NativePath& path) {
+    NativePath p = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        const std::string folder = ExtractFilePath(p);
+        const NativePath folder = ExtractFilePath(p);
         struct stat dir {};
         if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
             (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
@@ -349,14 +351,14 @@ std::string ResolveWriteTarget(const std::string& path) {
         std::vector<char> buf(PATH_MAX);
         const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return p;
-        std::string link(buf.data(), static_cast<std::size_t>(n));
-        p = link.front() == PathDelim ? link : folder + link;
+        const std::string_view link(buf.data(), static_cast<std::size_t>(n));
+        p = link.front() == PathDelim ? NativePath(std::string(link)) : Join(folder, link);
     }
     return p;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
-    const std::string target = ResolveWriteTarget(path);
+void WriteFileAtomically(const NativePath& path, std::string_view bytes, mode_t newFileMode) {
+    const NativePath target = ResolveWriteTarget(path);
 
     // A file without any write bit is read-only, also for a user that could override it.
     struct stat st {};
@@ -368,8 +370,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         throw CannotWriteError(path);
     }
 
-    const std::string folder = ExtractFilePath(target);
-    RemoveStaleTemporaries(folder, target.substr(folder.size()));
+    const NativePath folder = ExtractFilePath(target);
+    RemoveStaleTemporaries(folder, NativePath(target.bytes.substr(folder.bytes.size())));
     // Another name of the file would keep the old bytes after a rename.
     if (exists && st.st_nlink > 1) return WriteInPlace(path, target, bytes, st);
     const Replaced r = ReplaceFile(path, target, bytes, exists ? &st : nullptr,
@@ -377,9 +379,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (r != Replaced::Yes) WriteInPlace(path, target, bytes, st);
 }
 
-void RecoverInterruptedSave(const std::string& path) {
-    const std::string target = ResolveWriteTarget(path);
-    const std::string journal = JournalPath(target);
+void RecoverInterruptedSave(const NativePath& path) {
+    const NativePath target = ResolveWriteTarget(path);
+    const NativePath journal = JournalPath(target);
     std::string text;
     if (journal.empty() || ReadFileBytes(journal, text) != ReadStatus::Ok) return;
     Journal j;

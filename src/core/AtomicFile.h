@@ -23,38 +23,38 @@
 #include <sys/types.h>
 
 #include "core/Exception.h"
+#include "core/NativePath.h"
 
 namespace mizuka {
 
 // Exception("<path> に書き込めません"), the path kept as the file system names it.
-Exception CannotWriteError(std::string_view path);
+Exception CannotWriteError(const NativePath& path);
 
 // Follows symlinks at `path` (also a dangling one) to the file that a write replaces.
 // Throws when a link lies in a sticky folder that everybody may write into (/tmp) and
 // belongs to neither the user nor the folder's owner, as the kernel's protected-symlinks
 // rule does: someone else may have planted it.
-std::string ResolveWriteTarget(const std::string& path);
+NativePath ResolveWriteTarget(const NativePath& path);
 
 // A file that does not exist yet is made with `newFileMode` less the umask, as open(2)
 // would; an existing one keeps its owner, group, permission bits, ACL and extended
 // attributes, and every hard link to it.
-void WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         mode_t newFileMode = 0666);
+void WriteFileAtomically(const NativePath& path, std::string_view bytes, mode_t newFileMode = 0666);
 
 // Finishes a save of `path` that was killed while it wrote the file in place, from its
 // journal; nothing to do when there is none. Throws Exception("<path> に書き込めません
 // (…)") when the journal is there but the file cannot be written: a save must not go on
 // from the half-written file.
-void RecoverInterruptedSave(const std::string& path);
+void RecoverInterruptedSave(const NativePath& path);
 
 // The user's state folder, where journals and other private files are kept:
 // $XDG_STATE_HOME/mizuka/ when it is an absolute path, otherwise ~/.local/state/mizuka/;
 // empty when there is no home.
-std::string UserStateFolder();
+NativePath UserStateFolder();
 
 // Makes `folder` and every missing parent with mode 0700; false when one cannot be made.
 // Folders that exist are left as they are.
-bool MakePrivateFolders(const std::string& folder);
+bool MakePrivateFolders(const NativePath& folder);
 
 // Fault injection for tests. Each hook, when set, is called instead of the system call of
 // the same name on the file being written (write and fsync: the temporary file's or, in

@@ -4,7 +4,7 @@
 
 namespace mizuka {
 
-Exception Exception::AboutFile(std::string path, std::string text) {
+Exception Exception::AboutFile(NativePath path, std::string text) {
     std::string message = SystemFromNative(path) + text;
     return Exception(std::move(message), std::move(path), std::move(text));
 }

@@ -18,7 +18,7 @@ struct Fd {
 };
 
 // Opens a regular file for reading without waiting on a FIFO.
-ReadStatus OpenRegular(const std::string& path, Fd& f, struct stat& st) {
+ReadStatus OpenRegular(const NativePath& path, Fd& f, struct stat& st) {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO.
     f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (f.fd < 0)
@@ -29,7 +29,7 @@ ReadStatus OpenRegular(const std::string& path, Fd& f, struct stat& st) {
 
 } // namespace
 
-ReadStatus ReadFilePieces(const std::string& path, std::size_t pieceSize, long long maxBytes,
+ReadStatus ReadFilePieces(const NativePath& path, std::size_t pieceSize, long long maxBytes,
                           const std::function<bool(std::string_view)>& f) {
     Fd file{-1};
     struct stat st {};
@@ -52,7 +52,7 @@ ReadStatus ReadFilePieces(const std::string& path, std::size_t pieceSize, long l
     }
 }
 
-ReadStatus ReadFileBytes(const std::string& path, std::string& bytes) {
+ReadStatus ReadFileBytes(const NativePath& path, std::string& bytes) {
     bytes.clear();
     Fd f{-1};
     struct stat st {};

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/NativePath.h"
+
 namespace mizuka {
 
 enum class ReadStatus {
@@ -16,13 +18,13 @@ enum class ReadStatus {
 };
 
 // Never blocks: a FIFO or device at the path is reported Unreadable without being read.
-ReadStatus ReadFileBytes(const std::string& path, std::string& bytes);
+ReadStatus ReadFileBytes(const NativePath& path, std::string& bytes);
 
 // Reads the file in pieces of `pieceSize` bytes, calling `f` with each in order, until the
 // end or until `f` returns false (the rest is then not read). TooLarge, before any piece or
 // as soon as it grows past it, for a file longer than `maxBytes`; pieces already given
 // stay given. Never blocks, as above.
-ReadStatus ReadFilePieces(const std::string& path, std::size_t pieceSize, long long maxBytes,
+ReadStatus ReadFilePieces(const NativePath& path, std::size_t pieceSize, long long maxBytes,
                           const std::function<bool(std::string_view)>& f);
 
 } // namespace mizuka

@@ -12,7 +12,8 @@
 
 namespace mizuka {
 
-std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+NativePath ChangeFileExt(const NativePath& nativePath, std::string_view ext) {
+    const std::string_view path = nativePath.view();
     const std::size_t dot = path.find_last_of('.');
     const std::size_t slash = path.find_last_of(PathDelim);
     std::string out;
@@ -21,26 +22,26 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
     else
         out.assign(path);
     out.append(ext);
-    return out;
+    return NativePath(std::move(out));
 }
 
-std::string ExtractFilePath(std::string_view path) {
-    const std::size_t slash = path.find_last_of(PathDelim);
-    if (slash == std::string_view::npos) return {};
-    return std::string(path.substr(0, slash + 1));
+NativePath ExtractFilePath(const NativePath& path) {
+    const std::size_t slash = path.bytes.find_last_of(PathDelim);
+    if (slash == std::string::npos) return {};
+    return NativePath(path.bytes.substr(0, slash + 1));
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const NativePath& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ExecutablePath() {
+NativePath ExecutablePath() {
     std::vector<char> buf(4096);
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
         if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), n);
+        if (static_cast<std::size_t>(n) < buf.size()) return NativePath(std::string(buf.data(), n));
         buf.resize(buf.size() * 2);
     }
 }
@@ -53,30 +54,30 @@ bool IsAscii(std::string_view s) {
 }
 } // namespace
 
-std::string NativeFromSystem(std::string_view cp932Path) {
-    if (IsAscii(cp932Path)) return std::string(cp932Path);
+NativePath NativeFromSystem(std::string_view pathText) {
+    if (IsAscii(pathText)) return NativePath(std::string(pathText));
     // A path read from a Unicode profile may hold escapes of characters such as é.
-    std::string utf8 = TextToUtf8(cp932Path);
+    std::string utf8 = TextToUtf8(pathText);
     // Bytes that do not decode come back as U+FFFD, which no code-page-932 text holds.
-    if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return std::string(cp932Path);
-    return utf8;
+    if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return NativePath(std::string(pathText));
+    return NativePath(std::move(utf8));
 }
 
-std::string SystemFromNative(std::string_view nativePath) {
+std::string SystemFromNative(const NativePath& nativePath) {
     std::optional<std::string> text = TextFromNative(nativePath);
-    return text ? std::move(*text) : std::string(nativePath);
+    return text ? std::move(*text) : nativePath.bytes;
 }
 
-std::optional<std::string> TextFromNative(std::string_view nativePath) {
-    if (IsAscii(nativePath)) return std::string(nativePath);
-    EncodeResult r = Utf8ToCp932(nativePath);
+std::optional<std::string> TextFromNative(const NativePath& nativePath) {
+    if (IsAscii(nativePath.view())) return nativePath.bytes;
+    EncodeResult r = Utf8ToCp932(nativePath.view());
     // The converter maps some characters many-to-one; only a name that comes back as
     // itself names the same file.
     if (!r.ok || NativeFromSystem(r.bytes) != nativePath) return std::nullopt;
     return std::move(r.bytes);
 }
 
-std::string HomeFolder() {
+NativePath HomeFolder() {
     const char* home = std::getenv("HOME");
     std::string h = home != nullptr ? home : "";
     if (h.empty() || h.front() != PathDelim) {
@@ -90,7 +91,7 @@ std::string HomeFolder() {
     }
     while (h.size() > 1 && h.back() == PathDelim)
         h.pop_back();
-    return h;
+    return NativePath(std::move(h));
 }
 
 } // namespace mizuka

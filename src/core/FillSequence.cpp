@@ -5,6 +5,7 @@
 #include "core/AnsiStrings.h"
 #include "core/CodePage.h"
 #include "core/Exception.h"
+#include "core/FileNames.h"
 #include "core/IniFile.h"
 #include "core/IniSyntax.h"
 
@@ -263,7 +264,7 @@ std::vector<FillSequence> BuiltInFillSequences() {
     };
 }
 
-FillSequences ReadFillSequences(std::string_view text, std::string_view fileName,
+FillSequences ReadFillSequences(std::string_view text, const NativePath& fileName,
                                 const std::vector<std::string>& forms) {
     FillSequences result;
     std::size_t bodyStart = std::string_view::npos;
@@ -292,7 +293,7 @@ FillSequences ReadFillSequences(std::string_view text, std::string_view fileName
             if (auto sequence = ParseFillSequence(l.name, value, forms, error))
                 result.sequences.push_back(std::move(*sequence));
             else
-                result.errors.push_back(std::string(fileName) + ": [" + FillSection() + "] " +
+                result.errors.push_back(SystemFromNative(fileName) + ": [" + FillSection() + "] " +
                                         std::string(l.name) + ": " + error);
         }
     }
@@ -308,13 +309,12 @@ FillSequences ReadFillSequences(std::string_view text, std::string_view fileName
     return result;
 }
 
-FillSequences LoadFillSequences(const std::string& fileName,
-                                const std::vector<std::string>& forms) {
+FillSequences LoadFillSequences(const NativePath& fileName, const std::vector<std::string>& forms) {
     const TIniSnapshot ini = TIniSnapshot::Load(fileName);
     return ReadFillSequences(ini.Bytes(), fileName, forms);
 }
 
-void SaveFillSequences(const std::string& fileName, const std::vector<FillSequence>& sequences,
+void SaveFillSequences(const NativePath& fileName, const std::vector<FillSequence>& sequences,
                        const std::vector<std::string>& removed, unsigned newFileMode) {
     TIniUpdate update(fileName);
     const TIniSnapshot before = TIniSnapshot::Load(fileName);

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/NativePath.h"
+
 namespace mizuka {
 
 // One copy item: the caption that names it in a step, and whether it follows the script.
@@ -88,17 +90,16 @@ struct FillSequences {
 // Reads the section "[入力手順]" of the profile text (already decoded to code page 932).
 // A key with an empty value is a removed sequence and is skipped; the first of duplicate
 // names wins. Errors name the file and the key.
-FillSequences ReadFillSequences(std::string_view profileText, std::string_view fileName,
+FillSequences ReadFillSequences(std::string_view profileText, const NativePath& fileName,
                                 const std::vector<std::string>& forms);
 // The same, from the profile file itself; a missing file gives the built-ins.
-FillSequences LoadFillSequences(const std::string& fileName,
-                                const std::vector<std::string>& forms);
+FillSequences LoadFillSequences(const NativePath& fileName, const std::vector<std::string>& forms);
 
 // Writes `sequences` into the section and their shortcuts into theirs, and empties the keys
 // of `removed` (names no longer used) and the shortcuts no longer set, in one atomic
 // replacement of the file; every other line stays. Throws Exception
 // naming the file when a name is not a valid key or the file cannot be written.
-void SaveFillSequences(const std::string& fileName, const std::vector<FillSequence>& sequences,
+void SaveFillSequences(const NativePath& fileName, const std::vector<FillSequence>& sequences,
                        const std::vector<std::string>& removed, unsigned newFileMode = 0666);
 
 } // namespace mizuka

@@ -52,7 +52,7 @@ void ReadSectionsFrom(std::string_view text, std::vector<std::string>& sections)
 
 } // namespace
 
-TIniSnapshot TIniSnapshot::Load(const std::string& fileName, BareUtf8 bareUtf8) {
+TIniSnapshot TIniSnapshot::Load(const NativePath& fileName, BareUtf8 bareUtf8) {
     std::string bytes;
     if (ReadFileBytes(fileName, bytes) != ReadStatus::Ok) bytes.clear();
     const TextEncoding e = DetectEncoding(bytes, bareUtf8 == BareUtf8::Utf8);
@@ -116,7 +116,7 @@ std::string TIniSnapshot::FirstSection(const std::function<bool(std::string_view
     return found;
 }
 
-TIniFile::TIniFile(std::string fileName, BareUtf8 bareUtf8)
+TIniFile::TIniFile(NativePath fileName, BareUtf8 bareUtf8)
     : fileName_(std::move(fileName)), bareUtf8_(bareUtf8) {}
 TIniFile::~TIniFile() = default;
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/NativePath.h"
 #include "core/UnicodeText.h"
 
 namespace mizuka {
@@ -37,10 +38,10 @@ class TIniSnapshot;
 
 class TIniFile {
 public:
-    explicit TIniFile(std::string fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
+    explicit TIniFile(NativePath fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
     ~TIniFile();
 
-    const std::string& FileName() const noexcept { return fileName_; }
+    const NativePath& FileName() const noexcept { return fileName_; }
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
@@ -55,7 +56,7 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
-    std::string fileName_;
+    NativePath fileName_;
     BareUtf8 bareUtf8_;
 };
 
@@ -65,7 +66,7 @@ public:
     // A file that is missing or cannot be read gives an empty snapshot. A file with a
     // byte-order mark (UTF-16 LE or BE, UTF-8), or valid UTF-8 under BareUtf8::Utf8, is
     // decoded into code-page-932 text (see UnicodeText.h).
-    static TIniSnapshot Load(const std::string& fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
+    static TIniSnapshot Load(const NativePath& fileName, BareUtf8 bareUtf8 = BareUtf8::Cp932);
     // `bytes` is code-page-932 text, taken as it is.
     explicit TIniSnapshot(std::string bytes) : bytes_(std::move(bytes)) {}
 
@@ -89,7 +90,7 @@ private:
 
 // Exception("<path>: <what>の値に改行を含めることはできません"): the refusal of a value
 // holding CR or LF, `what` (code-page-932 text) naming the value.
-Exception LineBreakRefusal(std::string_view fileName, std::string_view what);
+Exception LineBreakRefusal(const NativePath& fileName, std::string_view what);
 
 // A batch of writes applied to one file in a single atomic replacement, so that a save
 // of many keys is all-or-nothing.
@@ -101,8 +102,7 @@ public:
     // by another program), they are stored under the code page's rule (Utf8ToCp932) or
     // refused, and code-page values going into a Unicode file may not hold bytes that read
     // as an escape there.
-    explicit TIniUpdate(std::string fileName,
-                        std::optional<TextEncoding> valuesFor = std::nullopt);
+    explicit TIniUpdate(NativePath fileName, std::optional<TextEncoding> valuesFor = std::nullopt);
     ~TIniUpdate();
 
     // Queues a write; throws LineBreakRefusal at once for a value holding CR
@@ -127,7 +127,7 @@ private:
         bool conditional = false;
         std::optional<std::string> held;
     };
-    std::string fileName_;
+    NativePath fileName_;
     std::optional<TextEncoding> valuesFor_;
     std::vector<Write> writes_;
     std::vector<bool> applied_;

@@ -147,12 +147,12 @@ std::vector<Splice> PlanWrites(std::string_view text, std::vector<SectionWrites>
 
 } // namespace
 
-Exception LineBreakRefusal(std::string_view fileName, std::string_view what) {
+Exception LineBreakRefusal(const NativePath& fileName, std::string_view what) {
     static const std::string text = Cp932Literal("の値に改行を含めることはできません");
-    return Exception::AboutFile(std::string(fileName), ": " + std::string(what) + text);
+    return Exception::AboutFile(fileName, ": " + std::string(what) + text);
 }
 
-TIniUpdate::TIniUpdate(std::string fileName, std::optional<TextEncoding> valuesFor)
+TIniUpdate::TIniUpdate(NativePath fileName, std::optional<TextEncoding> valuesFor)
     : fileName_(std::move(fileName)), valuesFor_(valuesFor) {}
 TIniUpdate::~TIniUpdate() = default;
 
@@ -182,7 +182,7 @@ void TIniUpdate::WriteString(std::string_view section, std::string_view key,
 void TIniUpdate::Commit(mode_t newFileMode) {
     // A save killed while it wrote in place is finished first: the changes apply to whole text.
     RecoverInterruptedSave(fileName_);
-    const std::string target = ResolveWriteTarget(fileName_);
+    const NativePath target = ResolveWriteTarget(fileName_);
     std::string text;
     switch (ReadFileBytes(target, text)) {
     case ReadStatus::Ok:

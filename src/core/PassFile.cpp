@@ -11,30 +11,34 @@
 
 namespace mizuka {
 
-std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir,
-                                const std::string& home) {
-    const std::string p = path.empty() ? std::string("password.dat") : path;
-    if (p.front() == PathDelim) return p;
-    if (p.size() >= 2 && p[0] == '~' && p[1] == PathDelim && !home.empty())
-        return (home.back() == PathDelim ? home : home + PathDelim) + p.substr(2);
-    return baseDir + p;
+NativePath ResolvePassFilePath(const NativePath& path, const NativePath& baseDir,
+                               const NativePath& home) {
+    const std::string p = path.empty() ? std::string("password.dat") : path.bytes;
+    if (p.front() == PathDelim) return NativePath(p);
+    const std::string& h = home.bytes;
+    if (p.size() >= 2 && p[0] == '~' && p[1] == PathDelim && !h.empty())
+        return NativePath((h.back() == PathDelim ? h : h + PathDelim) + p.substr(2));
+    return Join(baseDir, p);
 }
 
-passFile::passFile(const std::string& path, const std::string& baseDir) : baseDir_(baseDir) {
+passFile::passFile(const std::string& pathText, const NativePath& baseDir) : baseDir_(baseDir) {
     isOpen = true;
-    if (open(path) != 0) isOpen = false;
+    if (open(pathText) != 0) isOpen = false;
 }
 
 passFile::~passFile() = default;
 
-int passFile::open(const std::string& path) {
+int passFile::open(const std::string& pathText) {
     // The path is text of the profile; the file system wants its own encoding.
-    const std::string home = HomeFolder();
-    std::string resolved = ResolvePassFilePath(NativeFromSystem(path), baseDir_, home);
+    const NativePath home = HomeFolder();
+    NativePath resolved = ResolvePassFilePath(NativeFromSystem(pathText), baseDir_, home);
     if (!FileExists(resolved)) {
         // Earlier versions saved the fallback path of a folder that the code page cannot
-        // hold (josé) in the file system's own bytes; such a path still finds its file.
-        std::string asStored = ResolvePassFilePath(path, baseDir_, home);
+        // hold (josé) in the file system's own bytes, into the profile's text. Such text
+        // is a path already: its bytes are taken as they stand, on purpose, so that it
+        // still finds its file.
+        const NativePath storedBytes(pathText);
+        NativePath asStored = ResolvePassFilePath(storedBytes, baseDir_, home);
         if (asStored == resolved || !FileExists(asStored)) return 512;
         resolved = std::move(asStored);
     }
@@ -44,7 +48,7 @@ int passFile::open(const std::string& path) {
     return 0;
 }
 
-Exception PassFileTooLarge(const std::string& filePath) {
+Exception PassFileTooLarge(const NativePath& filePath) {
     static const std::string text =
         Cp932Literal(" は 64 MB を超えるため、パスワードファイルとして読み込みませんでした"
                      "（サイトの一覧は空です）。データ設定でパスワードファイルを直すと、"

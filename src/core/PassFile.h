@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/NativePath.h"
 #include "core/SectionScan.h"
 #include "core/SiteNames.h"
 
@@ -18,10 +19,10 @@ namespace mizuka {
 
 class passFile {
 public:
-    // `path` is code-page-932 text; `baseDir` (file-system encoding, with its final "/")
-    // is the folder against which a relative path, or an empty one ("password.dat"), is
-    // resolved (ProfileLocation::folder).
-    passFile(const std::string& path, const std::string& baseDir);
+    // `pathText` is the path as the profile holds it, code-page-932 text; `baseDir` (with
+    // its final "/") is the folder against which a relative path, or an empty one
+    // ("password.dat"), is resolved (ProfileLocation::folder).
+    passFile(const std::string& pathText, const NativePath& baseDir);
     ~passFile();
 
     passFile(const passFile&) = delete;
@@ -31,8 +32,8 @@ public:
     // The file is over MaxPassFileBytes: it is not read at all, and the object behaves as
     // for a file without sections.
     bool TooLarge() const noexcept { return tooLarge_; }
-    // The file the path names, in the file system's encoding; empty when not open.
-    const std::string& FilePath() const noexcept { return filePath_; }
+    // The file the path names; empty when not open.
+    const NativePath& FilePath() const noexcept { return filePath_; }
 
     // The encoding the file was read in by the last readSites or findSite. Text read from
     // a Unicode file may hold escapes (UnicodeText.h); code-page text never does.
@@ -52,14 +53,14 @@ public:
     std::string readOther(std::string_view section);
 
 private:
-    int open(const std::string& path);
+    int open(const std::string& pathText);
     const TFoundSection& look(std::string_view section);
 
     bool isOpen = false;
     bool tooLarge_ = false;
     TextEncoding encoding_ = TextEncoding::Cp932;
-    std::string baseDir_;
-    std::string filePath_;
+    NativePath baseDir_;
+    NativePath filePath_;
     TFoundSection found_; // what the last pass found
 };
 
@@ -69,13 +70,12 @@ inline constexpr long long MaxPassFileBytes = 64LL * 1024 * 1024;
 
 // Exception("<path> は 64 MB を超えるため…"): why a password file over MaxPassFileBytes
 // gives no sites.
-Exception PassFileTooLarge(const std::string& filePath);
+Exception PassFileTooLarge(const NativePath& filePath);
 
-// Resolves a password-file path (in the file system's encoding): empty means
-// "password.dat"; "~/" at the start means the user's home `home`; any other relative
-// path, with or without folders, is taken relative to `baseDir`, never to the working
-// folder.
-std::string ResolvePassFilePath(const std::string& path, const std::string& baseDir,
-                                const std::string& home);
+// Resolves a password-file path: empty means "password.dat"; "~/" at the start means the
+// user's home `home`; any other relative path, with or without folders, is taken
+// relative to `baseDir`, never to the working folder.
+NativePath ResolvePassFilePath(const NativePath& path, const NativePath& baseDir,
+                               const NativePath& home);
 
 } // namespace mizuka

@@ -117,7 +117,7 @@ const std::string& ProfileValue(const Profile& p, int row) {
     return ProfileValue(const_cast<Profile&>(p), row);
 }
 
-std::string ProfileFileName(std::string_view exeName) {
+NativePath ProfileFileName(const NativePath& exeName) {
     return ChangeFileExt(exeName, ".INI");
 }
 
@@ -140,7 +140,7 @@ Profile LoadProfile(const ProfileLocation& where, ProfileFile* file) {
     return p;
 }
 
-void SaveProfile(const std::string& iniFileName,
+void SaveProfile(const NativePath& iniFileName,
                  const std::array<std::string, ProfileRowCount>& values) {
     TIniUpdate update(iniFileName);
     Queue(update, values);

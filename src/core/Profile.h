@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/NativePath.h"
 #include "core/UnicodeText.h"
 
 namespace mizuka {
@@ -47,7 +48,7 @@ std::string& ProfileValue(Profile& profile, int row);
 const std::string& ProfileValue(const Profile& profile, int row);
 
 // The profile file for an executable: its path with the extension replaced by ".INI".
-std::string ProfileFileName(std::string_view exeName);
+NativePath ProfileFileName(const NativePath& exeName);
 
 struct ProfileLocation;
 
@@ -73,7 +74,7 @@ inline constexpr unsigned NewProfileMode = 0600;
 // Saves the 35 values (table order) in one atomic replacement of the file. Throws
 // Exception when a value holds CR or LF or the file cannot be written; the file is then
 // unchanged.
-void SaveProfile(const std::string& iniFileName,
+void SaveProfile(const NativePath& iniFileName,
                  const std::array<std::string, ProfileRowCount>& values);
 // The same into `where.file`; an installed copy first makes its folder (0700).
 void SaveProfile(const ProfileLocation& where,

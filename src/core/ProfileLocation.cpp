@@ -17,35 +17,35 @@ namespace mizuka {
 
 namespace {
 
-std::string WithFinalDelim(std::string folder) {
-    if (folder.empty() || folder.back() != PathDelim) folder += PathDelim;
+NativePath WithFinalDelim(NativePath folder) {
+    if (folder.empty() || folder.bytes.back() != PathDelim) folder.bytes += PathDelim;
     return folder;
 }
 
 // The folder with every link resolved and its final "/", or the folder as given when it
 // cannot be resolved (it does not exist).
-std::string RealFolder(const std::string& folder) {
+NativePath RealFolder(const NativePath& folder) {
     char buf[PATH_MAX];
     if (folder.empty() || ::realpath(folder.c_str(), buf) == nullptr) return WithFinalDelim(folder);
-    return WithFinalDelim(buf);
+    return WithFinalDelim(NativePath(buf));
 }
 
 // The installation folders of this build, separated by ":".
-std::vector<std::string> BuildInstallFolders() {
-    std::vector<std::string> folders;
+std::vector<NativePath> BuildInstallFolders() {
+    std::vector<NativePath> folders;
 #ifdef MIZUKA_INSTALL_FOLDERS
     const std::string all = MIZUKA_INSTALL_FOLDERS;
     for (std::size_t start = 0; start <= all.size();) {
         const std::size_t end = std::min(all.find(':', start), all.size());
-        if (end > start) folders.push_back(all.substr(start, end - start));
+        if (end > start) folders.emplace_back(all.substr(start, end - start));
         start = end + 1;
     }
 #endif
     return folders;
 }
 
-bool MadeAndRemoved(const std::string& folder) {
-    std::string probe = folder + ".mizuka-probe.XXXXXX";
+bool MadeAndRemoved(const NativePath& folder) {
+    std::string probe = folder.bytes + ".mizuka-probe.XXXXXX";
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) return false;
     ::close(fd);
@@ -54,12 +54,12 @@ bool MadeAndRemoved(const std::string& folder) {
 
 } // namespace
 
-LocationInputs ProcessLocationInputs(std::string exePath) {
+LocationInputs ProcessLocationInputs(NativePath exePath) {
     LocationInputs in;
     in.exePath = std::move(exePath);
     in.home = HomeFolder();
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    in.xdgConfigHome = xdg != nullptr ? xdg : "";
+    in.xdgConfigHome = NativePath(xdg != nullptr ? xdg : "");
     in.installFolders = BuildInstallFolders();
     in.canCreateIn = MadeAndRemoved;
     return in;
@@ -70,8 +70,8 @@ ProfileLocation LocateProfile(const LocationInputs& in) {
     const uid_t me = ::geteuid();
     const auto isPortable = [&]() {
         if (portable.folder.empty()) return false;
-        const std::string real = RealFolder(portable.folder);
-        for (const std::string& f : in.installFolders)
+        const NativePath real = RealFolder(portable.folder);
+        for (const NativePath& f : in.installFolders)
             if (RealFolder(f) == real) return false;
         struct stat folder {};
         if (::stat(portable.folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
@@ -87,16 +87,16 @@ ProfileLocation LocateProfile(const LocationInputs& in) {
     };
     if (isPortable()) return portable;
 
-    std::string config;
-    if (!in.xdgConfigHome.empty() && in.xdgConfigHome.front() == PathDelim)
+    NativePath config;
+    if (!in.xdgConfigHome.empty() && in.xdgConfigHome.bytes.front() == PathDelim)
         config = WithFinalDelim(in.xdgConfigHome);
-    else if (!in.home.empty() && in.home.front() == PathDelim)
-        config = WithFinalDelim(in.home) + ".config/";
+    else if (!in.home.empty() && in.home.bytes.front() == PathDelim)
+        config = Join(WithFinalDelim(in.home), ".config/");
     else
         return portable; // nowhere else to go: a save says it cannot write beside the program
 
-    const std::string folder = config + "mizuka/";
-    return {true, folder + "mizuka.INI", folder};
+    const NativePath folder = Join(config, "mizuka/");
+    return {true, Join(folder, "mizuka.INI"), folder};
 }
 
 void PrepareProfileFolder(const ProfileLocation& where) {

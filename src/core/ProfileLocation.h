@@ -8,33 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "core/NativePath.h"
+
 namespace mizuka {
 
 struct ProfileLocation {
     bool installed = false;
-    // The profile file: a full path in the file system's encoding.
-    std::string file;
+    // The profile file: a full path.
+    NativePath file;
     // The folder, with its final "/", against which relative password-file paths (and the
     // empty path, "password.dat") are resolved: the executable's folder in a portable copy,
     // the profile's folder in an installed one.
-    std::string folder;
+    NativePath folder;
 };
 
 // What the choice depends on.
 struct LocationInputs {
-    std::string exePath;       // full path of the executable
-    std::string home;          // the user's home folder (HomeFolder())
-    std::string xdgConfigHome; // $XDG_CONFIG_HOME, empty when unset
+    NativePath exePath;       // full path of the executable
+    NativePath home;          // the user's home folder (HomeFolder())
+    NativePath xdgConfigHome; // $XDG_CONFIG_HOME, empty when unset
     // The folders the build installs the program into: never portable, whoever runs it.
-    std::vector<std::string> installFolders;
+    std::vector<NativePath> installFolders;
     // True when a file can really be made and removed in the folder (with its final "/").
-    std::function<bool(const std::string& folder)> canCreateIn;
+    std::function<bool(const NativePath& folder)> canCreateIn;
 };
 
 // The inputs of this process: its environment, the build's installation folders, and a
 // file made and removed in the folder for the folder test (permission bits alone do not
 // tell: root ignores them, and a read-only mount or an immutable folder refuses anyway).
-LocationInputs ProcessLocationInputs(std::string exePath);
+LocationInputs ProcessLocationInputs(NativePath exePath);
 
 // A copy is portable when the executable's folder is none of the installation folders
 // and not a sticky folder that everybody may write into (/tmp), and either a profile

@@ -23,7 +23,7 @@ constexpr const char* MarkAttribute = "user.mizuka.save";
 constexpr std::size_t TokenLength = 16;
 
 // The token of a name of the earlier temporary-file form for `name`, or empty text.
-std::string_view TokenOf(std::string_view entry, const std::string& name) {
+std::string_view TokenOf(std::string_view entry, std::string_view name) {
     const std::size_t prefix = name.size() + 2;
     if (entry.size() != prefix + TokenLength + Suffix.size() || entry[0] != '.' ||
         entry.substr(1, name.size()) != name || entry[prefix - 1] != '.' ||
@@ -41,8 +41,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-std::string SaveTemporaryName(const std::string& name) {
-    return "." + name + std::string(Suffix);
+NativePath SaveTemporaryName(const NativePath& name) {
+    return NativePath("." + name.bytes + std::string(Suffix));
 }
 
 TSaveTemporary::~TSaveTemporary() {
@@ -61,9 +61,9 @@ void TSaveTemporary::Close() {
     fd_ = -1;
 }
 
-TSaveTemporary::Status TSaveTemporary::Open(const std::string& folder, const std::string& name) {
+TSaveTemporary::Status TSaveTemporary::Open(const NativePath& folder, const NativePath& name) {
     Close();
-    const std::string path = folder + SaveTemporaryName(name);
+    const NativePath path = Join(folder, SaveTemporaryName(name).view());
     // A running save holds the lock for a few milliseconds; one that hangs is given two
     // seconds.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -103,23 +103,23 @@ TSaveTemporary::Status TSaveTemporary::Open(const std::string& folder, const std
     return Status::Busy;
 }
 
-bool TSaveTemporary::Replace(const std::string& target) {
+bool TSaveTemporary::Replace(const NativePath& target) {
     auto& h = AtomicFileHooks();
     if ((h.rename ? h.rename(path_.c_str(), target.c_str())
                   : ::rename(path_.c_str(), target.c_str())) != 0)
         return false;
-    path_.clear();
+    path_ = NativePath();
     return true;
 }
 
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+void RemoveStaleTemporaries(const NativePath& folder, const NativePath& name) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return;
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view token = TokenOf(entry->d_name, name);
+        const std::string_view token = TokenOf(entry->d_name, name.view());
         if (token.empty()) continue;
-        const std::string path = folder + entry->d_name;
+        const NativePath path = Join(folder, entry->d_name);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         char mark[TokenLength + 1] = {};

@@ -10,10 +10,12 @@
 #include <string>
 #include <sys/types.h>
 
+#include "core/NativePath.h"
+
 namespace mizuka {
 
 // ".<name>.mizuka-save"
-std::string SaveTemporaryName(const std::string& name);
+NativePath SaveTemporaryName(const NativePath& name);
 
 class TSaveTemporary {
 public:
@@ -31,22 +33,22 @@ public:
     TSaveTemporary& operator=(const TSaveTemporary&) = delete;
 
     // Takes the temporary file for `folder` + `name`.
-    Status Open(const std::string& folder, const std::string& name);
+    Status Open(const NativePath& folder, const NativePath& name);
     int Fd() const noexcept { return fd_; }
 
     // Renames the temporary file over `target`; false (errno set) when that fails.
-    bool Replace(const std::string& target);
+    bool Replace(const NativePath& target);
 
 private:
     void Close();
 
     int fd_ = -1;
-    std::string path_; // empty after the rename
+    NativePath path_; // empty after the rename
 };
 
 // Removes what killed saves of earlier versions left behind: files named
 // ".<name>.<16 hex digits>.mizuka-save" that carry the extended attribute
 // "user.mizuka.save" with those digits, unlocked and a minute old.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name);
+void RemoveStaleTemporaries(const NativePath& folder, const NativePath& name);
 
 } // namespace mizuka

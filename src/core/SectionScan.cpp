@@ -147,7 +147,7 @@ private:
 };
 
 // `chunk` is given each chunk with the encoding it was read in.
-ReadStatus Feed(const std::string& path, long long maxBytes,
+ReadStatus Feed(const NativePath& path, long long maxBytes,
                 const std::function<bool(std::string_view, TextEncoding)>& chunk,
                 TextEncoding& encoding) {
     const TextFeed* self = nullptr;
@@ -164,7 +164,7 @@ ReadStatus Feed(const std::string& path, long long maxBytes,
 
 } // namespace
 
-ReadStatus ScanSectionNames(const std::string& path, long long maxBytes, TSiteNames& names,
+ReadStatus ScanSectionNames(const NativePath& path, long long maxBytes, TSiteNames& names,
                             TextEncoding& encoding) {
     names.clear();
     NameSet listed(names);
@@ -179,7 +179,7 @@ ReadStatus ScanSectionNames(const std::string& path, long long maxBytes, TSiteNa
     return status;
 }
 
-ReadStatus ScanFirstSection(const std::string& path, long long maxBytes,
+ReadStatus ScanFirstSection(const NativePath& path, long long maxBytes,
                             const std::function<bool(std::string_view, TextEncoding)>& accept,
                             TFoundSection& found, TextEncoding& encoding) {
     found = TFoundSection();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/FileBytes.h"
+#include "core/NativePath.h"
 #include "core/SiteNames.h"
 #include "core/UnicodeText.h"
 
@@ -21,12 +22,12 @@ struct TFoundSection {
 
 // Every section name in file order, only the first of names equal ignoring ASCII case;
 // `encoding`: what the file was read in.
-ReadStatus ScanSectionNames(const std::string& path, long long maxBytes, TSiteNames& names,
+ReadStatus ScanSectionNames(const NativePath& path, long long maxBytes, TSiteNames& names,
                             TextEncoding& encoding);
 
 // The first name of that list for which `accept` (given the name and the encoding the
 // file is read in) is true, with its section's values.
-ReadStatus ScanFirstSection(const std::string& path, long long maxBytes,
+ReadStatus ScanFirstSection(const NativePath& path, long long maxBytes,
                             const std::function<bool(std::string_view, TextEncoding)>& accept,
                             TFoundSection& found, TextEncoding& encoding);
 

@@ -115,7 +115,7 @@ void TApplication::Run() {
 
 void TApplication::ShowException(const Exception& e) {
     // A path is shown as the file system names it, not as code-page text.
-    QString message = QFile::decodeName(QByteArray::fromStdString(e.FilePath()));
+    QString message = FromNativePath(e.FilePath());
     try {
         message += FromCp932(e.Text());
     } catch (const std::exception&) {
@@ -175,7 +175,7 @@ int TApplication::MessageBox(const QString& qtext, const QString& qcaption, int 
     return 1;
 }
 
-std::string TApplication::ExeName() const {
+NativePath TApplication::ExeName() const {
     return exeNameOverride_.empty() ? ExecutablePath() : exeNameOverride_;
 }
 
@@ -196,7 +196,7 @@ const ProfileLocation& TApplication::Location() {
 
 QString TApplication::Title() const {
     // The executable's name without its extension; the path is a file-system name.
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ExeName()))).completeBaseName();
+    return QFileInfo(FromNativePath(ExeName())).completeBaseName();
 }
 
 } // namespace mizuka

@@ -60,8 +60,8 @@ public:
     // exactly, also characters that the code page cannot hold.
     int MessageBox(const QString& text, const QString& caption, int flags);
 
-    // Full path of the running executable, in the file system's encoding.
-    std::string ExeName() const;
+    // Full path of the running executable.
+    NativePath ExeName() const;
     // Where the profile and the password-file fallback live, decided at the first call
     // and kept for the run, so that a save writes the file that the load read.
     const ProfileLocation& Location();
@@ -73,11 +73,11 @@ public:
     // Seams for tests: the executable path that ExeName reports (empty: the real one), and
     // the test of whether the user can create files in a folder (empty: access(2)). Each
     // makes Location decide afresh at its next call.
-    void SetExeNameForTesting(std::string exeName) {
+    void SetExeNameForTesting(NativePath exeName) {
         exeNameOverride_ = std::move(exeName);
         location_.reset();
     }
-    void SetFolderTestForTesting(std::function<bool(const std::string&)> canCreateIn) {
+    void SetFolderTestForTesting(std::function<bool(const NativePath&)> canCreateIn) {
         canCreateInOverride_ = std::move(canCreateIn);
         location_.reset();
     }
@@ -104,8 +104,8 @@ private:
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget* mainForm_ = nullptr;
     MessageBoxHook messageBoxHook_;
-    std::string exeNameOverride_;
-    std::function<bool(const std::string&)> canCreateInOverride_;
+    NativePath exeNameOverride_;
+    std::function<bool(const NativePath&)> canCreateInOverride_;
     std::optional<ProfileLocation> location_;
 };
 

@@ -1,5 +1,6 @@
 #include "gui/CodePageQString.h"
 
+#include <QFile>
 #include <QList>
 
 #include "core/CodePage.h"
@@ -53,6 +54,14 @@ std::string ToCp932(const QString& text, const QString& what) {
         throw Exception(out);
     }
     return bytes;
+}
+
+QString FromNativePath(const NativePath& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.bytes));
+}
+
+NativePath ToNativePath(const QString& path) {
+    return NativePath(QFile::encodeName(path).toStdString());
 }
 
 } // namespace mizuka

@@ -1,11 +1,13 @@
 #pragma once
-// Code page 932 <-> QString, used only where a widget shows or takes text.
+// Code page 932 <-> QString, used only where a widget shows or takes text; and a path
+// <-> QString, where the toolkit shows or names a file.
 
 #include <string>
 #include <string_view>
 
 #include <QString>
 
+#include "core/NativePath.h"
 #include "core/UnicodeText.h"
 
 namespace mizuka {
@@ -24,5 +26,9 @@ std::string ToText(const QString& text, TextEncoding origin, const QString& what
 std::string ToCp932(const QString& text, const QString& what = QString());
 // Encodes, or returns false (with the first offending character) when it cannot.
 bool TryToCp932(const QString& text, std::string& bytes, QString* badCharacter = nullptr);
+
+// A path as the toolkit names the file (QFile::decodeName), and back (QFile::encodeName).
+QString FromNativePath(const NativePath& path);
+NativePath ToNativePath(const QString& path);
 
 } // namespace mizuka

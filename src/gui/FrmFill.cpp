@@ -166,7 +166,7 @@ void TFormFill::AddClick() {
 void TFormFill::SaveClick() {
     Keep();
     Application->Guard([this] {
-        const std::string& file = Application->Location().file;
+        const NativePath& file = Application->Location().file;
         const std::string where = "[" + FillSection() + "] ";
         std::vector<FillSequence> sequences;
         for (const Entry& e : entries_) {

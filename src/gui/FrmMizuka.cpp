@@ -165,7 +165,7 @@ TForm1::TForm1(TApplication*) {
     };
     std::error_code unknown;
     const std::uintmax_t bytes =
-        file->IsOpen() ? std::filesystem::file_size(file->FilePath(), unknown) : 0;
+        file->IsOpen() ? std::filesystem::file_size(file->FilePath().bytes, unknown) : 0;
     if (!unknown && bytes <= InlineReadBytes) {
         // A small file is read at once: starting a thread would cost more time than the
         // read, and a megabyte of memory for its stack and allocator arena. The deferred

@@ -150,7 +150,7 @@ private:
         TSiteNames names;
         bool tooLarge = false;
         TextEncoding encoding = TextEncoding::Cp932;
-        std::string filePath;
+        NativePath filePath;
     };
     std::future<SiteSnapshot> FSiteSnapshot; // read at construction
     QObject* FStartWatch = nullptr;          // calls FinishStart; gone once it ran

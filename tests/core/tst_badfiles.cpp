@@ -101,7 +101,7 @@ private slots:
         QFETCH(Ids, ids);
         if (!make(kind)) QSKIP(kCannotMake);
         {
-            passFile pf(path_, "/");
+            passFile pf(path_, NativePath("/"));
             QCOMPARE(pf.IsOpen(), isOpen);
             Names list{"stale"};
             QCOMPARE(pf.readSites(list), isOpen);
@@ -140,13 +140,14 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(Ids, ids);
         if (!make(kind)) QSKIP(kCannotMake);
-        const TIniFile ini(path_);
+        const TIniFile ini{NativePath(path_)};
         for (const auto& [site, id] : ids) {
             QCOMPARE(ini.ReadString(site, "id", ""), id);
         }
         Names sections;
         ini.ReadSections(sections);
-        QCOMPARE(TIniSnapshot::Load(path_).ReadString("no such", "key", "def"), std::string("def"));
+        QCOMPARE(TIniSnapshot::Load(NativePath(path_)).ReadString("no such", "key", "def"),
+                 std::string("def"));
         verifyUntouched();
     }
 
@@ -155,7 +156,8 @@ private slots:
     void profile() {
         QFETCH(QString, kind);
         if (!make(kind)) QSKIP(kCannotMake);
-        const Profile p = LoadProfile({false, path_, dir_->path().toStdString() + "/"});
+        const Profile p =
+            LoadProfile({false, NativePath(path_), NativePath(dir_->path().toStdString() + "/")});
         for (int row = 0; row < ProfileRowCount; ++row)
             QCOMPARE(ProfileValue(p, row), std::string(ProfileTable()[row].defaultValue));
         verifyUntouched();
@@ -174,7 +176,7 @@ private slots:
         std::array<std::string, ProfileRowCount> values;
         bool threw = false;
         try {
-            SaveProfile(path_, values);
+            SaveProfile(NativePath(path_), values);
         } catch (const Exception& e) {
             threw = e.Message().rfind(path_, 0) == 0;
         }
@@ -196,13 +198,14 @@ private slots:
         std::array<std::string, ProfileRowCount> values;
         for (int row = 0; row < ProfileRowCount; ++row)
             values[row] = "v" + std::to_string(row);
-        SaveProfile(path_, values);
+        SaveProfile(NativePath(path_), values);
         const std::string saved = testsupport::ReadFile(path_);
         std::string kept = before_.bytes;
         QVERIFY(saved.size() > kept.size());
         // The old bytes stay as they were, up to a line end added after a last open line.
         QCOMPARE(saved.substr(0, kept.size()), kept);
-        const Profile p = LoadProfile({false, path_, dir_->path().toStdString() + "/"});
+        const Profile p =
+            LoadProfile({false, NativePath(path_), NativePath(dir_->path().toStdString() + "/")});
         for (int row = 0; row < ProfileRowCount; ++row)
             QCOMPARE(ProfileValue(p, row), values[row]);
     }

@@ -156,7 +156,8 @@ void TestFillSequence::builtInsWhileNoneKept() {
         std::string error;
         QCOMPARE(ParseFillSequence(s.name, FormatFillSteps(s), Forms(), error), s);
     }
-    const FillSequences none = ReadFillSequences(Cp932("[連絡]\r\nTelpo=03\r\n"), "p", Forms());
+    const FillSequences none =
+        ReadFillSequences(Cp932("[連絡]\r\nTelpo=03\r\n"), NativePath("p"), Forms());
     QVERIFY(none.builtIn);
     QCOMPARE(none.sequences, builtIn);
 }
@@ -189,7 +190,7 @@ void TestFillSequence::section() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, errors);
     QFETCH(bool, builtIn);
-    const FillSequences read = ReadFillSequences(Cp932(text), "p.INI", Forms());
+    const FillSequences read = ReadFillSequences(Cp932(text), NativePath("p.INI"), Forms());
     QStringList gotNames, gotErrors;
     for (const FillSequence& s : read.sequences)
         gotNames << testsupport::Unicode(s.name);
@@ -206,19 +207,19 @@ void TestFillSequence::saveWritesOnlyTheSection() {
     const std::string before = Cp932("; mine\r\n[連絡]\r\nTelpo=03\r\n[入力手順]\r\n古い=電話\r\n");
     WriteFile(path, before);
     std::vector<FillSequence> sequences = BuiltInFillSequences();
-    SaveFillSequences(path, sequences, {Cp932("古い")});
+    SaveFillSequences(NativePath(path), sequences, {Cp932("古い")});
     QCOMPARE(testsupport::Unicode(ReadFile(path)),
              u"; mine\r\n[連絡]\r\nTelpo=03\r\n[入力手順]\r\n古い=\r\n"
              u"会員登録=名前:全角,{TAB},名前:振り:全角カタカナ,{TAB},〒:全角:半角,{TAB},"
              u"全住所:全角,{TAB},電話,{TAB},Email(E)\r\nログイン={ID},{TAB},{PASS}\r\n"_qs);
-    const FillSequences read = LoadFillSequences(path, Forms());
+    const FillSequences read = LoadFillSequences(NativePath(path), Forms());
     QVERIFY(!read.builtIn);
     QCOMPARE(read.sequences, sequences);
     // A name that is no key refuses the whole save, naming the file; nothing is written.
     const std::string saved = ReadFile(path);
     sequences[0].name = "=x";
     const std::string message =
-        testsupport::ThrownMessage([&] { SaveFillSequences(path, sequences, {}); });
+        testsupport::ThrownMessage([&] { SaveFillSequences(NativePath(path), sequences, {}); });
     QVERIFY(message.starts_with(path + ": "));
     QCOMPARE(ReadFile(path), saved);
 }
@@ -228,13 +229,13 @@ void TestFillSequence::profileSaveKeepsTheSection() {
     const std::string path = testsupport::Path(dir, "mizuka.INI");
     const std::string section = Cp932("[入力手順]\r\n自分用=電話,{TAB},携帯\r\n");
     WriteFile(path, Cp932("[連絡]\r\nTelpo=03\r\n") + section);
-    const ProfileLocation at{false, path, testsupport::DirPath(dir)};
+    const ProfileLocation at{false, NativePath(path), NativePath(testsupport::DirPath(dir))};
     Profile p = LoadProfile(at);
     p.FContact.Telnumb = "04";
     SaveProfile(at, Values(p));
     const std::string after = ReadFile(path);
     QVERIFY(after.find(section) != std::string::npos);
-    QCOMPARE(LoadFillSequences(path, Forms()).sequences.size(), std::size_t(1));
+    QCOMPARE(LoadFillSequences(NativePath(path), Forms()).sequences.size(), std::size_t(1));
 }
 
 QTEST_APPLESS_MAIN(TestFillSequence)

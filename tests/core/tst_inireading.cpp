@@ -131,7 +131,7 @@ void TestIniReading::readString() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     testsupport::WriteFile(path, Bytes(file));
-    const TIniFile ini(path);
+    const TIniFile ini{NativePath(path)};
     QCOMPARE(Qb(ini.ReadString(Bytes(section), Bytes(key), Bytes(Def))), expected);
     // The in-memory reader agrees with the file reader.
     QCOMPARE(Qb(TIniSnapshot(Bytes(file)).ReadString(Bytes(section), Bytes(key), Bytes(Def))),
@@ -181,7 +181,7 @@ void TestIniReading::readSections() {
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     testsupport::WriteFile(path, Bytes(file));
     std::vector<std::string> list{"stale"};
-    TIniFile(path).ReadSections(list);
+    TIniFile(NativePath(path)).ReadSections(list);
     QByteArrayList got;
     for (const auto& s : list)
         got << Qb(s);
@@ -220,7 +220,7 @@ void TestIniReading::notAFile() {
     QVERIFY(::mkfifo((d + "fifo").c_str(), 0600) == 0);
     // Neither a missing file, a folder nor a FIFO blocks or fails: each reads as missing.
     for (const std::string& path : {d + "missing.ini", d, d + "fifo", d + "missing/x.ini"}) {
-        const TIniFile ini(path);
+        const TIniFile ini{NativePath(path)};
         QCOMPARE(ini.ReadString("s", "k", "def"), std::string("def"));
         std::vector<std::string> list{"stale"};
         ini.ReadSections(list);
@@ -234,13 +234,13 @@ void TestIniReading::unreadableFile() {
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     testsupport::WriteFile(path, "[s]\nk=v\n");
     ::chmod(path.c_str(), 0);
-    QCOMPARE(TIniFile(path).ReadString("s", "k", "def"), std::string("def"));
+    QCOMPARE(TIniFile(NativePath(path)).ReadString("s", "k", "def"), std::string("def"));
 }
 
 void TestIniReading::readsCurrentContent() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "t.ini";
-    const TIniFile ini(path);
+    const TIniFile ini{NativePath(path)};
     QCOMPARE(ini.ReadString("s", "k", "def"), std::string("def"));
     testsupport::WriteFile(path, "[s]\nk=1\n");
     QCOMPARE(ini.ReadString("s", "k", "def"), std::string("1"));

@@ -60,7 +60,7 @@ private slots:
 void TestIniWriting::creates() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "new.ini";
-    TIniFile(path).WriteString("s", "k", "v");
+    TIniFile(NativePath(path)).WriteString("s", "k", "v");
     QCOMPARE(Qb(ReadFile(path)), QByteArray("[s]\r\nk=v\r\n"));
     QCOMPARE(
         Stat(path).st_mode & 07777, 0666u & ~[] {
@@ -132,7 +132,7 @@ void TestIniWriting::edits() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     if (!before.isEmpty()) WriteFile(path, Bytes(before));
-    TIniFile ini(path);
+    TIniFile ini{NativePath(path)};
     ini.WriteString(Bytes(section), Bytes(key), Bytes(value));
     QCOMPARE(Qb(ReadFile(path)), after);
     QCOMPARE(Qb(ini.ReadString(Bytes(section), Bytes(key), "<default>")), value);
@@ -174,7 +174,7 @@ void TestIniWriting::writesWhileTheFileHoldsAValue() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     if (!before.isEmpty()) WriteFile(path, Bytes(before));
-    TIniUpdate update(path);
+    TIniUpdate update{NativePath(path)};
     update.WriteStringIfHeld("s", "k", "new",
                              heldMissing ? std::nullopt : std::optional<std::string>(Bytes(held)));
     update.WriteString("s", "o", "1");
@@ -201,7 +201,7 @@ void TestIniWriting::roundTrip() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     WriteFile(path, "[s]\r\nk = old\r\n");
-    TIniFile ini(path);
+    TIniFile ini{NativePath(path)};
     ini.WriteString("s", "k", Bytes(value));
     ini.WriteString("s", "n", Bytes(value));
     QCOMPARE(Qb(ini.ReadString("s", "k", "<default>")), value);
@@ -214,7 +214,7 @@ void TestIniWriting::unchangedFileNotRewritten() {
     const std::string bytes = "[s]\n  k =  \"v\"  \n; c\n";
     WriteFile(path, bytes);
     const ino_t inode = Stat(path).st_ino;
-    TIniFile(path).WriteString("S", "K", "v");
+    TIniFile(NativePath(path)).WriteString("S", "K", "v");
     QCOMPARE(ReadFile(path), bytes);
     QCOMPARE(Stat(path).st_ino, inode);
 }
@@ -224,13 +224,15 @@ void TestIniWriting::refusesLineBreaks() {
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     for (const char* value : {"a\rb", "a\nb", "x\r\ninjected=1"}) {
         const std::string msg =
-            ThrownMessage([&] { TIniFile(path).WriteString("s", "Telpo", value); });
+            ThrownMessage([&] { TIniFile(NativePath(path)).WriteString("s", "Telpo", value); });
         QVERIFY2(msg.find("Telpo") != std::string::npos, msg.c_str());
         QVERIFY2(msg.find(path) != std::string::npos, msg.c_str());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
     }
     WriteFile(path, "[s]\r\nk=1\r\n");
-    QVERIFY(ThrownMessage([&] { TIniFile(path).WriteString("s", "k", "2\n[t]"); }).find(path) == 0);
+    QVERIFY(ThrownMessage([&] {
+                TIniFile(NativePath(path)).WriteString("s", "k", "2\n[t]");
+            }).find(path) == 0);
     QCOMPARE(ReadFile(path), std::string("[s]\r\nk=1\r\n"));
 }
 
@@ -240,7 +242,8 @@ void TestIniWriting::readOnlyFile() {
     const std::string bytes = "[s]\r\nk=1\r\n";
     WriteFile(path, bytes);
     ::chmod(path.c_str(), 0444);
-    QCOMPARE(ThrownMessage([&] { TIniFile(path).WriteString("s", "k", "2"); }), path + CannotWrite);
+    QCOMPARE(ThrownMessage([&] { TIniFile(NativePath(path)).WriteString("s", "k", "2"); }),
+             path + CannotWrite);
     QCOMPARE(ReadFile(path), bytes);
     QCOMPARE(Stat(path).st_mode & 07777, 0444u);
     QCOMPARE(Entries(dir), QStringList{"t.ini"});
@@ -266,7 +269,8 @@ void TestIniWriting::unwritableFolder() {
         ::chmod((d + "ro").c_str(), 0555);
     }
     const std::string path = d + relative.toStdString();
-    QCOMPARE(ThrownMessage([&] { TIniFile(path).WriteString("s", "k", "v"); }), path + CannotWrite);
+    QCOMPARE(ThrownMessage([&] { TIniFile(NativePath(path)).WriteString("s", "k", "v"); }),
+             path + CannotWrite);
     ::chmod((d + "ro").c_str(), 0755);
     QVERIFY(QDir(QString::fromStdString(d + "ro")).isEmpty());
     QCOMPARE(ReadFile(d + "plain"), std::string("x"));
@@ -277,10 +281,10 @@ void TestIniWriting::keepsMode() {
     const std::string path = testsupport::DirPath(dir) + "t.ini";
     WriteFile(path, "[s]\r\nk=1\r\n");
     ::chmod(path.c_str(), 0640);
-    TIniFile(path).WriteString("s", "k", "2");
+    TIniFile(NativePath(path)).WriteString("s", "k", "2");
     QCOMPARE(Stat(path).st_mode & 07777, 0640u);
     ::chmod(path.c_str(), 0604);
-    TIniFile(path).WriteString("s", "k", "3");
+    TIniFile(NativePath(path)).WriteString("s", "k", "3");
     QCOMPARE(Stat(path).st_mode & 07777, 0604u);
 }
 
@@ -290,7 +294,7 @@ void TestIniWriting::followsSymlink() {
     QVERIFY(QDir(dir.path()).mkdir("real"));
     WriteFile(d + "real/t.ini", "[s]\r\nk=1\r\n");
     QVERIFY(::symlink("real/t.ini", (d + "link.ini").c_str()) == 0);
-    TIniFile(d + "link.ini").WriteString("s", "k", "2");
+    TIniFile(NativePath(d + "link.ini")).WriteString("s", "k", "2");
     struct stat st {};
     QVERIFY(::lstat((d + "link.ini").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
     QCOMPARE(ReadFile(d + "real/t.ini"), std::string("[s]\r\nk=2\r\n"));
@@ -299,7 +303,7 @@ void TestIniWriting::followsSymlink() {
 
     // A dangling link creates its target.
     QVERIFY(::symlink("real/new.ini", (d + "dangling.ini").c_str()) == 0);
-    TIniFile(d + "dangling.ini").WriteString("s", "k", "v");
+    TIniFile(NativePath(d + "dangling.ini")).WriteString("s", "k", "v");
     QCOMPARE(ReadFile(d + "real/new.ini"), std::string("[s]\r\nk=v\r\n"));
 }
 
@@ -333,8 +337,9 @@ void TestIniWriting::writeFaults() {
             return -1;
         };
     }
-    QCOMPARE(ThrownMessage([&] { TIniFile(path).WriteString("s", "k", "a longer value"); }),
-             path + CannotWrite);
+    QCOMPARE(
+        ThrownMessage([&] { TIniFile(NativePath(path)).WriteString("s", "k", "a longer value"); }),
+        path + CannotWrite);
     QCOMPARE(ReadFile(path), bytes);
     QCOMPARE(Entries(dir), QStringList{"t.ini"});
 }
@@ -345,7 +350,7 @@ void TestIniWriting::batchIsAllOrNothing() {
     const std::string bytes = "[a]\r\nk=1\r\n";
     WriteFile(path, bytes);
 
-    TIniUpdate update(path);
+    TIniUpdate update{NativePath(path)};
     update.WriteString("a", "k", "2");
     QVERIFY(!ThrownMessage([&] { update.WriteString("b", "k", "x\ny"); }).empty());
     update.WriteString("b", "k", "3");
@@ -357,7 +362,7 @@ void TestIniWriting::batchIsAllOrNothing() {
     QCOMPARE(ReadFile(path), bytes);
 
     AtomicFileHooks() = {};
-    TIniUpdate ok(path);
+    TIniUpdate ok{NativePath(path)};
     ok.WriteString("a", "k", "2");
     ok.WriteString("b", "k", "3");
     ok.WriteString("a", "j", "4");

@@ -134,33 +134,33 @@ void TestLocation::locate() {
     if (existing == "link") QVERIFY(::symlink("/nowhere/mizuka.INI", ini.c_str()) == 0);
 
     LocationInputs in;
-    in.exePath = x + "/bin/mizuka";
-    in.home = home.toStdString();
-    in.xdgConfigHome = xdg.toStdString();
-    in.installFolders = {"/usr/bin/"};
-    if (bin == "install") in.installFolders.push_back(x + "/bin/");
+    in.exePath = NativePath(x + "/bin/mizuka");
+    in.home = NativePath(home.toStdString());
+    in.xdgConfigHome = NativePath(xdg.toStdString());
+    in.installFolders = {NativePath("/usr/bin/")};
+    if (bin == "install") in.installFolders.emplace_back(x + "/bin/");
     if (bin == "install link") {
         QVERIFY(::symlink("bin", (x + "/linked").c_str()) == 0);
-        in.installFolders.push_back(x + "/linked");
+        in.installFolders.emplace_back(x + "/linked");
     }
     if (bin == "others") QVERIFY(::chown((x + "/bin").c_str(), Other, Other) == 0);
     if (bin == "no write bit") QVERIFY(::chmod((x + "/bin").c_str(), 0555) == 0);
     if (bin == "sticky") QVERIFY(::chmod((x + "/bin").c_str(), 01777) == 0);
-    std::vector<std::string> asked;
-    in.canCreateIn = [&](const std::string& f) {
+    std::vector<NativePath> asked;
+    in.canCreateIn = [&](const NativePath& f) {
         asked.push_back(f);
         return writable;
     };
     const ProfileLocation where = LocateProfile(in);
     ::chmod((x + "/bin").c_str(), 0755);
     QCOMPARE(where.installed, installed);
-    QCOMPARE(QString::fromStdString(where.file), QString(file).replace("X", dir.path()));
-    QCOMPARE(QString::fromStdString(where.folder), QString(folder).replace("X", dir.path()));
+    QCOMPARE(QString::fromStdString(where.file.bytes), QString(file).replace("X", dir.path()));
+    QCOMPARE(QString::fromStdString(where.folder.bytes), QString(folder).replace("X", dir.path()));
     // The real test makes a file: it is made only in a folder of the user's own.
     if (existing.isEmpty() && bin == "mine")
-        QCOMPARE(asked, std::vector<std::string>{x + "/bin/"});
+        QCOMPARE(asked, std::vector<NativePath>{NativePath(x + "/bin/")});
     else
-        QCOMPARE(asked, std::vector<std::string>{});
+        QCOMPARE(asked, std::vector<NativePath>{});
 }
 
 // The process's own folder test makes and removes a file: root may write into a folder
@@ -171,45 +171,46 @@ void TestLocation::realFolderTest() {
     const std::string x = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("ro"));
     QVERIFY(::chmod((x + "ro").c_str(), 0555) == 0);
-    const LocationInputs in = ProcessLocationInputs(x + "ro/mizuka");
-    QVERIFY(in.canCreateIn(x));
-    QVERIFY(!in.canCreateIn(x + "missing/"));
-    QCOMPARE(in.canCreateIn(x + "ro/"), testsupport::IsRoot());
+    const LocationInputs in = ProcessLocationInputs(NativePath(x + "ro/mizuka"));
+    QVERIFY(in.canCreateIn(NativePath(x)));
+    QVERIFY(!in.canCreateIn(NativePath(x + "missing/")));
+    QCOMPARE(in.canCreateIn(NativePath(x + "ro/")), testsupport::IsRoot());
     QVERIFY(LocateProfile(in).installed);
     ::chmod((x + "ro").c_str(), 0755);
     bool immutable = false;
     if (testsupport::MakeUnwritableFolder(x + "ro", immutable)) {
-        QVERIFY(!in.canCreateIn(x + "ro/"));
+        QVERIFY(!in.canCreateIn(NativePath(x + "ro/")));
         testsupport::RestoreFolder(x + "ro", immutable);
     }
     // The test leaves nothing behind.
     QCOMPARE(testsupport::List(x), std::vector<std::string>{"ro"});
     QCOMPARE(testsupport::List(x + "ro"), std::vector<std::string>{});
-    QVERIFY(!LocateProfile(ProcessLocationInputs(x + "mizuka")).installed);
+    QVERIFY(!LocateProfile(ProcessLocationInputs(NativePath(x + "mizuka"))).installed);
 }
 
 // The package's program folder is never a portable copy's, also for root (who may write
 // there), and the folder `cmake --install` uses neither.
 void TestLocation::installationFolders() {
-    const LocationInputs package = ProcessLocationInputs("/usr/bin/mizuka");
+    const LocationInputs package = ProcessLocationInputs(NativePath("/usr/bin/mizuka"));
     QVERIFY(std::find(package.installFolders.begin(), package.installFolders.end(),
-                      "/usr/bin/") != package.installFolders.end());
+                      NativePath("/usr/bin/")) != package.installFolders.end());
     QVERIFY(LocateProfile(package).installed);
-    for (const std::string& folder : package.installFolders)
-        QVERIFY2(LocateProfile(ProcessLocationInputs(folder + "mizuka")).installed, folder.c_str());
+    for (const NativePath& folder : package.installFolders)
+        QVERIFY2(LocateProfile(ProcessLocationInputs(Join(folder, "mizuka"))).installed,
+                 folder.c_str());
 }
 
 void TestLocation::installedSaveMakesPrivateFolderAndFile() {
     const Umask loose(0);
     QTemporaryDir dir;
     const std::string x = testsupport::DirPath(dir);
-    const ProfileLocation where{true, x + "cfg/deeper/mizuka/mizuka.INI",
-                                x + "cfg/deeper/mizuka/"};
+    const ProfileLocation where{true, NativePath(x + "cfg/deeper/mizuka/mizuka.INI"),
+                                NativePath(x + "cfg/deeper/mizuka/")};
     SaveProfile(where, SomeValues());
     QCOMPARE(ModeOf(x + "cfg"), mode_t(0700));
     QCOMPARE(ModeOf(x + "cfg/deeper"), mode_t(0700));
-    QCOMPARE(ModeOf(where.folder), mode_t(0700));
-    QCOMPARE(ModeOf(where.file), mode_t(0600));
+    QCOMPARE(ModeOf(where.folder.bytes), mode_t(0700));
+    QCOMPARE(ModeOf(where.file.bytes), mode_t(0600));
     QCOMPARE(LoadProfile(where).FCompany.Url, std::string("v35"));
 }
 
@@ -218,13 +219,14 @@ void TestLocation::installedSaveKeepsWhatExists() {
     const std::string x = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("mizuka"));
     ::chmod((x + "mizuka").c_str(), 0750);
-    const ProfileLocation where{true, x + "mizuka/mizuka.INI", x + "mizuka/"};
-    WriteFile(where.file, "; mine\r\n");
+    const ProfileLocation where{true, NativePath(x + "mizuka/mizuka.INI"),
+                                NativePath(x + "mizuka/")};
+    WriteFile(where.file.bytes, "; mine\r\n");
     ::chmod(where.file.c_str(), 0640);
     SaveProfile(where, SomeValues());
-    QCOMPARE(ModeOf(where.folder), mode_t(0750));
-    QCOMPARE(ModeOf(where.file), mode_t(0640));
-    QVERIFY(ReadFile(where.file).rfind("; mine\r\n", 0) == 0);
+    QCOMPARE(ModeOf(where.folder.bytes), mode_t(0750));
+    QCOMPARE(ModeOf(where.file.bytes), mode_t(0640));
+    QVERIFY(ReadFile(where.file.bytes).rfind("; mine\r\n", 0) == 0);
 }
 
 // A profile that a save makes is the user's alone, portable or installed, whatever the
@@ -251,26 +253,27 @@ void TestLocation::newProfileIsPrivate() {
     const Umask set(static_cast<mode_t>(umask));
     QTemporaryDir dir;
     const std::string x = testsupport::DirPath(dir);
-    const ProfileLocation where{installed, x + "mizuka.INI", x};
+    const ProfileLocation where{installed, NativePath(x + "mizuka.INI"), NativePath(x)};
     if (existing != 0) {
-        WriteFile(where.file, "; mine\r\n");
+        WriteFile(where.file.bytes, "; mine\r\n");
         QVERIFY(::chmod(where.file.c_str(), static_cast<mode_t>(existing)) == 0);
     }
     SaveProfile(where, SomeValues());
-    QCOMPARE(ModeOf(where.file), mode_t(mode));
+    QCOMPARE(ModeOf(where.file.bytes), mode_t(mode));
 }
 
 void TestLocation::folderThatCannotBeMadeNamesTheProfile() {
     QTemporaryDir dir;
     const std::string x = testsupport::DirPath(dir);
     WriteFile(x + "cfg", "a file where the folder should be");
-    const ProfileLocation where{true, x + "cfg/mizuka/mizuka.INI", x + "cfg/mizuka/"};
+    const ProfileLocation where{true, NativePath(x + "cfg/mizuka/mizuka.INI"),
+                                NativePath(x + "cfg/mizuka/")};
     try {
         SaveProfile(where, SomeValues());
         QFAIL("nothing thrown");
     } catch (const Exception& e) {
         QCOMPARE(e.FilePath(), where.file);
-        QCOMPARE(e.Message(), where.file + testsupport::CannotWrite);
+        QCOMPARE(e.Message(), where.file.bytes + testsupport::CannotWrite);
     }
     QCOMPARE(ReadFile(x + "cfg"), std::string("a file where the folder should be"));
 }

@@ -59,8 +59,10 @@ void TestPassFile::resolvePath() {
     QFETCH(QString, path);
     QFETCH(QString, home);
     QFETCH(QString, resolved);
-    QCOMPARE(QString::fromStdString(
-                 ResolvePassFilePath(path.toStdString(), "/base/", home.toStdString())),
+    QCOMPARE(QString::fromStdString(ResolvePassFilePath(NativePath(path.toStdString()),
+                                                        NativePath("/base/"),
+                                                        NativePath(home.toStdString()))
+                                        .bytes),
              resolved);
 }
 
@@ -76,7 +78,7 @@ void TestPassFile::notOpen() {
     QTemporaryDir dir;
     const std::string d = testsupport::DirPath(dir);
     QVERIFY(QDir(dir.path()).mkdir("sub"));
-    passFile pf(d + path.toStdString(), d);
+    passFile pf(d + path.toStdString(), NativePath(d));
     QVERIFY(!pf.IsOpen());
     std::vector<std::string> sites{"untouched"};
     QVERIFY(!pf.readSites(sites));
@@ -106,7 +108,7 @@ void TestPassFile::opensRelativeToBase() {
     const std::pair<const char*, const char*> cases[] = {
         {"", "empty"}, {"Pfile", "pfile"}, {"sub/pw.dat", "sub"}, {"~/pw.dat", "home"}};
     for (const auto& [path, section] : cases) {
-        passFile pf(path, d);
+        passFile pf(path, NativePath(d));
         QVERIFY2(pf.IsOpen(), path);
         std::vector<std::string> sites;
         pf.readSites(sites);
@@ -121,7 +123,7 @@ void TestPassFile::sitesAndReads() {
     const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, "[zeta]\r\nid=z1\r\npd=zp\r\nother=https://z.example/\r\n"
                     "[bare]\r\n[alpha]\r\nid=\r\npd = \"p w\" \r\n");
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     QVERIFY(pf.IsOpen());
     std::vector<std::string> sites{"stale"};
     QVERIFY(pf.readSites(sites));
@@ -178,7 +180,7 @@ void TestPassFile::findSite() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, Bytes(file));
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     QCOMPARE(Qb(pf.findSite(Bytes(text))), found);
 }
 
@@ -192,7 +194,7 @@ void TestPassFile::manySections() {
         bytes +=
             "[site-number-" + std::to_string(i) + ".example]\r\nid=u" + std::to_string(i) + "\r\n";
     WriteFile(path, bytes);
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     std::vector<std::string> sites;
     QVERIFY(pf.readSites(sites));
     QCOMPARE(int(sites.size()), count);
@@ -211,7 +213,7 @@ void TestPassFile::manyMatchingDuplicates() {
         bytes += "[A]\n";
     bytes += "[b]\n";
     WriteFile(path, bytes);
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     QCOMPARE(pf.findSite("Ab"), std::string("b"));
     QCOMPARE(pf.findSite("A"), std::string());
     // The same after many names that do not match.
@@ -219,14 +221,14 @@ void TestPassFile::manyMatchingDuplicates() {
     for (int i = 0; i < 1000; ++i)
         many += "[x" + std::to_string(i) + "]\n";
     WriteFile(path, many + bytes);
-    QCOMPARE(passFile(path, "/nowhere/").findSite("Ab"), std::string("b"));
+    QCOMPARE(passFile(path, NativePath("/nowhere/")).findSite("Ab"), std::string("b"));
 }
 
 void TestPassFile::readsAfresh() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, "[a]\n");
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     QCOMPARE(pf.findSite("b"), std::string());
     WriteFile(path, "[a]\n[b]\nid=new\n");
     QCOMPARE(pf.findSite("b"), std::string("b"));
@@ -281,7 +283,7 @@ void TestPassFile::streamedAsReadWhole() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, Bytes(file));
-    const TIniSnapshot whole = TIniSnapshot::Load(path, BareUtf8::Utf8);
+    const TIniSnapshot whole = TIniSnapshot::Load(NativePath(path), BareUtf8::Utf8);
     std::vector<std::string> expected;
     whole.ReadSections(expected);
     const std::string searched = Bytes(text);
@@ -290,7 +292,7 @@ void TestPassFile::streamedAsReadWhole() {
         whole.FirstSection([&](std::string_view name) { return index.Occurs(name); });
     QVERIFY(!expectedSite.empty());
 
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     std::vector<std::string> sites;
     QVERIFY(pf.readSites(sites));
     QCOMPARE(sites, expected);
@@ -304,7 +306,7 @@ void TestPassFile::streamedAsReadWhole() {
     }
     // Another section's keys are read on their own.
     if (sites.size() > 1 && !SameTextAscii(sites.front(), expectedSite))
-        QCOMPARE(passFile(path, "/nowhere/").readId(sites.front()),
+        QCOMPARE(passFile(path, NativePath("/nowhere/")).readId(sites.front()),
                  whole.ReadString(sites.front(), "id", ""));
 }
 
@@ -314,7 +316,7 @@ void TestPassFile::oneReadPerLookup() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "pw.dat";
     WriteFile(path, "[a]\r\nid=old\r\npd=p1\r\n");
-    passFile pf(path, "/nowhere/");
+    passFile pf(path, NativePath("/nowhere/"));
     QCOMPARE(pf.findSite("a"), std::string("a"));
     WriteFile(path, "[a]\r\nid=new\r\npd=p2\r\n");
     QCOMPARE(pf.readId("a"), std::string("old"));
@@ -337,32 +339,32 @@ void TestPassFile::japaneseFileNames() {
 
     // "パスワード.dat" as code-page-932 text, with and without its folder.
     const std::string name = "\x83\x70\x83\x58\x83\x8F\x81\x5B\x83\x68.dat";
-    const std::string cp932Folder = SystemFromNative(nativeFolder);
+    const std::string cp932Folder = SystemFromNative(NativePath(nativeFolder));
     QVERIFY(cp932Folder != nativeFolder);
-    QCOMPARE(NativeFromSystem(cp932Folder), nativeFolder);
+    QCOMPARE(NativeFromSystem(cp932Folder).bytes, nativeFolder);
 
-    passFile full(cp932Folder + name, "/nowhere/");
+    passFile full(cp932Folder + name, NativePath("/nowhere/"));
     QVERIFY(full.IsOpen());
     QCOMPARE(full.readId("site"), std::string("s"));
-    passFile bare(name, nativeFolder);
+    passFile bare(name, NativePath(nativeFolder));
     QVERIFY(bare.IsOpen());
     QCOMPARE(bare.findSite("site"), std::string("site"));
 
     // A path that is not code-page-932 text is used as it stands.
-    QCOMPARE(NativeFromSystem(nativeFolder + "password.dat"), nativeFolder + "password.dat");
+    QCOMPARE(NativeFromSystem(nativeFolder + "password.dat").bytes, nativeFolder + "password.dat");
     // A folder whose name the code page cannot hold stays as the file system has it, and
     // has no text form.
-    QCOMPARE(SystemFromNative("/home/jos\xC3\xA9/"), std::string("/home/jos\xC3\xA9/"));
-    QVERIFY(!TextFromNative("/home/jos\xC3\xA9/"));
+    QCOMPARE(SystemFromNative(NativePath("/home/jos\xC3\xA9/")), std::string("/home/jos\xC3\xA9/"));
+    QVERIFY(!TextFromNative(NativePath("/home/jos\xC3\xA9/")));
     // Earlier versions stored such a folder's fallback in its UTF-8 bytes, which also read
     // as code page 932 (ﾃｩ): the stored path still finds the file.
     const std::string jose = d + "jos\xC3\xA9/";
     QVERIFY(QDir().mkpath(QString::fromStdString(jose)));
     WriteFile(jose + "password.dat", "[jose]\r\n");
-    passFile stored(jose + "password.dat", "/nowhere/");
+    passFile stored(jose + "password.dat", NativePath("/nowhere/"));
     QVERIFY(stored.IsOpen());
     QCOMPARE(stored.findSite("jose"), std::string("jose"));
-    QCOMPARE(TextFromNative(nativeFolder), std::optional<std::string>(cp932Folder));
+    QCOMPARE(TextFromNative(NativePath(nativeFolder)), std::optional<std::string>(cp932Folder));
 }
 
 #include "tst_passfile.moc"

@@ -28,7 +28,7 @@ std::array<std::string, ProfileRowCount> Values(const Profile& p) {
 
 // A portable copy in /opt/mizuka/bin.
 ProfileLocation At(const std::string& profile) {
-    return {false, profile, "/opt/mizuka/bin/"};
+    return {false, NativePath(profile), NativePath("/opt/mizuka/bin/")};
 }
 
 } // namespace
@@ -120,8 +120,9 @@ void TestProfile::fixedTextsAsBytes() {
         {t[16].defaultValue, "\xB8\x81\x5E\xBC"},
         {t[7].defaultValue,
          "\x82\xE4\x82\xA4\x82\xD1\x82\xF1\x82\xCE\x82\xF1\x82\xB2\x82\xA4"}, // ゆうびんばんごう
-        {CannotWriteError("/p").Message(), "/p" + testsupport::CannotWrite}, // " に書き込めません"
-        {LineBreakRefusal("/p", "v").Message(),
+        {CannotWriteError(NativePath("/p")).Message(),
+         "/p" + testsupport::CannotWrite}, // " に書き込めません"
+        {LineBreakRefusal(NativePath("/p"), "v").Message(),
          "/p: v\x82\xCC\x92\x6C\x82\xC9\x89\xFC\x8D\x73\x82\xF0\x8A\xDC\x82\xDF\x82\xE9"
          "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1"},
     };
@@ -146,9 +147,11 @@ void TestProfile::valuesMapToRecords() {
 }
 
 void TestProfile::fileName() {
-    QCOMPARE(ProfileFileName("/opt/m/mizuka"), std::string("/opt/m/mizuka.INI"));
-    QCOMPARE(ProfileFileName("/opt/m/Mizuka.exe"), std::string("/opt/m/Mizuka.INI"));
-    QCOMPARE(ProfileFileName("/opt/m.d/other"), std::string("/opt/m.d/other.INI"));
+    QCOMPARE(ProfileFileName(NativePath("/opt/m/mizuka")).bytes, std::string("/opt/m/mizuka.INI"));
+    QCOMPARE(ProfileFileName(NativePath("/opt/m/Mizuka.exe")).bytes,
+             std::string("/opt/m/Mizuka.INI"));
+    QCOMPARE(ProfileFileName(NativePath("/opt/m.d/other")).bytes,
+             std::string("/opt/m.d/other.INI"));
 }
 
 void TestProfile::defaultsWithoutFile() {
@@ -193,7 +196,8 @@ void TestProfile::passwordFallback() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
     testsupport::WriteFile(path, "[\x98\x41\x97\x8D]\r\nPfile=\r\n");
-    const Profile p = LoadProfile({false, path, testsupport::Bytes(folder)});
+    const Profile p =
+        LoadProfile({false, NativePath(path), NativePath(testsupport::Bytes(folder))});
     QCOMPARE(testsupport::Qb(p.FContact.Pfile), expected);
 }
 
@@ -241,10 +245,10 @@ void TestProfile::saveCreatesAll() {
         values[i] = "v" + std::to_string(i + 1);
     values[27] = "";        // cPfile saved empty
     values[3] = " quoted "; // survives its blanks
-    SaveProfile(path, values);
+    SaveProfile(NativePath(path), values);
 
     std::vector<std::string> sections;
-    TIniFile(path).ReadSections(sections);
+    TIniFile(NativePath(path)).ReadSections(sections);
     const std::vector<std::string> expected = {
         "\x91\x53\x8A\x70", "\x82\xD3\x82\xE8\x82\xAA\x82\xC8", "\xB6\xC0\xB6\xC5",
         "\x98\x41\x97\x8D", "\x89\xEF\x8E\xD0"};
@@ -262,7 +266,7 @@ void TestProfile::saveCreatesAll() {
     }, after{};
     ::stat(path.c_str(), &before);
     values[27] = "";
-    SaveProfile(path, values);
+    SaveProfile(NativePath(path), values);
     ::stat(path.c_str(), &after);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(ReadFile(path), bytes);
@@ -277,7 +281,7 @@ void TestProfile::saveKeepsOtherLines() {
     WriteFile(path, before);
     Profile p = LoadProfile(At(path));
     p.FContact.Keinumb = "090";
-    SaveProfile(path, Values(p));
+    SaveProfile(NativePath(path), Values(p));
     const std::string after = ReadFile(path);
     QVERIFY(after.rfind("; mine\r\n[\x98\x41\x97\x8D]\r\nTelpo = 03\r\nExtra=x\r\nKeipo=090\r\n",
                         0) == 0);
@@ -291,7 +295,7 @@ void TestProfile::saveRefusesLineBreakWritingNothing() {
     WriteFile(path, "[\x98\x41\x97\x8D]\r\nTelpo=1\r\n");
     std::array<std::string, ProfileRowCount> values;
     values[34] = "a\r\nb";
-    QVERIFY_THROWS_EXCEPTION(Exception, SaveProfile(path, values));
+    QVERIFY_THROWS_EXCEPTION(Exception, SaveProfile(NativePath(path), values));
     QCOMPARE(ReadFile(path), std::string("[\x98\x41\x97\x8D]\r\nTelpo=1\r\n"));
 }
 

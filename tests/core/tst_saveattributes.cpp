@@ -103,7 +103,7 @@ bool SaveAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::s
             ::setresuid(uid, uid, uid) != 0)
             ::_exit(3);
         try {
-            SaveProfile(path, NewValues());
+            SaveProfile(NativePath(path), NewValues());
         } catch (...) {
             ::_exit(1);
         }
@@ -183,7 +183,7 @@ private slots:
             QCOMPARE(testsupport::List(bobState.path().toStdString() + "/mizuka"),
                      std::vector<std::string>{});
         } else {
-            SaveProfile(path, NewValues());
+            SaveProfile(NativePath(path), NewValues());
         }
         const Who after = Who::Of(path);
         const auto namesAfter = testsupport::List(folder);
@@ -193,7 +193,8 @@ private slots:
         QVERIFY(after.attributes == before.attributes);
         QCOMPARE(namesAfter, names);
         QCOMPARE(state_.Journals(), std::vector<std::string>{});
-        QCOMPARE(LoadProfile({false, path, folder + "/"}).FCompany.Url, NewValues()[34]);
+        QCOMPARE(LoadProfile({false, NativePath(path), NativePath(folder + "/")}).FCompany.Url,
+                 NewValues()[34]);
         const std::string saved = testsupport::ReadFile(path);
         QVERIFY(saved.rfind("; shared\r\n", 0) == 0);
         if (kind == "hard link") QCOMPARE(testsupport::ReadFile(d + "/second name"), saved);
@@ -208,10 +209,11 @@ private slots:
             errno = ENOSYS;
             return -1;
         };
-        SaveProfile(path, NewValues());
+        SaveProfile(NativePath(path), NewValues());
         AtomicFileHooks() = {};
         QCOMPARE(testsupport::List(dir.path().toStdString()), std::vector<std::string>{"mizuka.INI"});
-        QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FCompany.Url,
+        QCOMPARE(LoadProfile({false, NativePath(path), NativePath(testsupport::Path(dir, ""))})
+                     .FCompany.Url,
                  NewValues()[34]);
     }
 };

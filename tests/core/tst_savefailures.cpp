@@ -153,13 +153,14 @@ private slots:
             QTemporaryDir probe;
             const std::string p = testsupport::Path(probe, "mizuka.INI");
             if (fileExists) testsupport::WriteFile(p, OldProfile);
-            SaveProfile(p, NewValues());
+            SaveProfile(NativePath(p), NewValues());
             full = testsupport::ReadFile(p).size();
         }
         std::size_t left = 0;
         InstallFault(kind, after < 0 ? full - 1 : static_cast<std::size_t>(after), left,
                      inPlace ? path : std::string());
-        QCOMPARE(ThrownMessage([&] { SaveProfile(path, NewValues()); }), path + CannotWrite);
+        QCOMPARE(ThrownMessage([&] { SaveProfile(NativePath(path), NewValues()); }),
+                 path + CannotWrite);
         AtomicFileHooks() = {};
 
         QVERIFY(testsupport::FileState::Of(path) == before);
@@ -167,8 +168,9 @@ private slots:
         QVERIFY(state_.Journals().empty());
         QCOMPARE(testsupport::List(folder).size(), std::size_t(fileExists ? 1 : 0) + inPlace);
         // The same save works once the fault is gone.
-        SaveProfile(path, NewValues());
-        QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
+        SaveProfile(NativePath(path), NewValues());
+        QCOMPARE(LoadProfile({false, NativePath(path), NativePath(testsupport::Path(dir, ""))})
+                     .FullWidth.PostNum,
                  NewValues()[0]);
     }
 
@@ -196,13 +198,13 @@ private slots:
             }
             return ::write(fd, p, 1);
         };
-        SaveProfile(path, NewValues());
+        SaveProfile(NativePath(path), NewValues());
         AtomicFileHooks() = {};
         const std::string written = testsupport::ReadFile(path);
         QTemporaryDir plain;
         const std::string ref = testsupport::Path(plain, "mizuka.INI");
         testsupport::WriteFile(ref, OldProfile);
-        SaveProfile(ref, NewValues());
+        SaveProfile(NativePath(ref), NewValues());
         QCOMPARE(written, testsupport::ReadFile(ref));
         QVERIFY(NoTempFiles(dir.path().toStdString()));
     }
@@ -255,7 +257,8 @@ private slots:
             QVERIFY(::mkdir(path.c_str(), 0755) == 0);
         }
         const testsupport::FileState before = testsupport::FileState::Of(path);
-        const std::string message = ThrownMessage([&] { SaveProfile(path, NewValues()); });
+        const std::string message =
+            ThrownMessage([&] { SaveProfile(NativePath(path), NewValues()); });
         const testsupport::FileState after = testsupport::FileState::Of(path);
         const auto lockedList =
             lockedDir.empty() ? std::vector<std::string>{} : testsupport::List(lockedDir);
@@ -282,7 +285,7 @@ private slots:
         ::chmod((d + "/data/profile.ini").c_str(), 0600);
         QVERIFY(::symlink("../data/profile.ini", (d + "/bin/mizuka.INI").c_str()) == 0);
 
-        SaveProfile(d + "/bin/mizuka.INI", NewValues());
+        SaveProfile(NativePath(d + "/bin/mizuka.INI"), NewValues());
 
         struct stat st {};
         QVERIFY(::lstat((d + "/bin/mizuka.INI").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
@@ -291,7 +294,8 @@ private slots:
         const std::string saved = testsupport::ReadFile(d + "/data/profile.ini");
         QVERIFY(saved.rfind("; my data\r\n", 0) == 0);
         QVERIFY(saved.find("\r\n[Unknown]\r\nx=1\r\n") != std::string::npos);
-        QCOMPARE(LoadProfile({false, d + "/bin/mizuka.INI", d + "/bin/"}).FullWidth.PostNum,
+        QCOMPARE(LoadProfile({false, NativePath(d + "/bin/mizuka.INI"), NativePath(d + "/bin/")})
+                     .FullWidth.PostNum,
                  NewValues()[0]);
         QCOMPARE(testsupport::List(d + "/bin").size(), std::size_t(1));
         QCOMPARE(testsupport::List(d + "/data").size(), std::size_t(1));
@@ -328,10 +332,12 @@ private slots:
         const testsupport::FileState before = testsupport::FileState::Of(loot);
 
         if (followed) {
-            SaveProfile(link, NewValues());
-            QCOMPARE(LoadProfile({false, loot, d + "/"}).FullWidth.PostNum, NewValues()[0]);
+            SaveProfile(NativePath(link), NewValues());
+            QCOMPARE(LoadProfile({false, NativePath(loot), NativePath(d + "/")}).FullWidth.PostNum,
+                     NewValues()[0]);
         } else {
-            const QString why = testsupport::Unicode(ThrownMessage([&] { SaveProfile(link, NewValues()); }));
+            const QString why = testsupport::Unicode(
+                ThrownMessage([&] { SaveProfile(NativePath(link), NewValues()); }));
             QVERIFY2(why.startsWith(QString::fromStdString(link) + QStringLiteral(" に書き込めません（")) &&
                          why.contains(QStringLiteral("他のユーザーのリンク")),
                      qPrintable(why));

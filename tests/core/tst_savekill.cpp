@@ -80,7 +80,7 @@ pid_t StartStuckSave(const std::string& path) {
                 ::pause();
         };
         try {
-            SaveProfile(path, MakeValues('s'));
+            SaveProfile(NativePath(path), MakeValues('s'));
         } catch (...) {
         }
         ::_exit(0);
@@ -135,11 +135,11 @@ private slots:
         // The two whole files a save can leave; a comment line shows the rest is kept.
         testsupport::WriteFile(path, "; kept\r\n");
         if (inPlace) QVERIFY(::link(path.c_str(), (d + "/second name").c_str()) == 0);
-        SaveProfile(path, a);
+        SaveProfile(NativePath(path), a);
         const std::string fileA = testsupport::ReadFile(path);
-        SaveProfile(path, b);
+        SaveProfile(NativePath(path), b);
         const std::string fileB = testsupport::ReadFile(path);
-        SaveProfile(path, a);
+        SaveProfile(NativePath(path), a);
         QCOMPARE(testsupport::ReadFile(path), fileA);
         QVERIFY(fileA != fileB);
 
@@ -147,8 +147,8 @@ private slots:
         // a save takes longer (sanitizers), so that every stage of it is hit.
         QElapsedTimer timer;
         timer.start();
-        SaveProfile(path, b);
-        SaveProfile(path, a);
+        SaveProfile(NativePath(path), b);
+        SaveProfile(NativePath(path), a);
         const int saveUs = static_cast<int>(timer.nsecsElapsed() / 2000);
         std::mt19937 rng(20261220);
         int windowUs = std::max(5000, saveUs * 3 / 2);
@@ -176,7 +176,7 @@ private slots:
                 const char go = 1;
                 if (::write(ready[1], &go, 1) != 1) ::_exit(3);
                 try {
-                    SaveProfile(path, next);
+                    SaveProfile(NativePath(path), next);
                 } catch (...) {
                     ::_exit(2);
                 }
@@ -200,7 +200,7 @@ private slots:
             // In place, the next start finishes a save that was killed half-way.
             if (!state_.Journals().empty()) {
                 const std::string torn = testsupport::ReadFile(path);
-                RecoverInterruptedSave(path);
+                RecoverInterruptedSave(NativePath(path));
                 if (testsupport::ReadFile(path) != torn) ++finished;
             }
             const std::string now = testsupport::ReadFile(path);
@@ -225,11 +225,12 @@ private slots:
 
         // A later save is not disturbed by what the killed ones left, and takes it over:
         // nothing is left beside the file, nor among the journals.
-        SaveProfile(path, aNow ? b : a);
+        SaveProfile(NativePath(path), aNow ? b : a);
         QCOMPARE(testsupport::ReadFile(path), aNow ? fileB : fileA);
         QCOMPARE(testsupport::List(d).size(), std::size_t(inPlace ? 2 : 1));
         QCOMPARE(state_.Journals(), std::vector<std::string>{});
-        const Profile p = LoadProfile({false, path, testsupport::Path(dir, "")});
+        const Profile p =
+            LoadProfile({false, NativePath(path), NativePath(testsupport::Path(dir, ""))});
         QCOMPARE(p.FullWidth.PostNum, (aNow ? b : a)[0]);
         if (inPlace) QCOMPARE(testsupport::ReadFile(d + "/second name"), testsupport::ReadFile(path));
     }
@@ -252,16 +253,17 @@ private slots:
 
         // Another save while it runs says why it cannot go on, and changes nothing.
         const QString busy = testsupport::Unicode(
-            testsupport::ThrownMessage([&] { SaveProfile(path, MakeValues('x')); }));
+            testsupport::ThrownMessage([&] { SaveProfile(NativePath(path), MakeValues('x')); }));
         QVERIFY2(busy.contains(QStringLiteral("別の保存が同じファイルを書き込み中です")),
                  qPrintable(busy));
         QCOMPARE(testsupport::ReadFile(path), std::string("; old\r\n"));
         // Killed: the leftover stays until the next save, which takes it over.
         Kill(child);
         QCOMPARE(Temporaries(d), std::vector<std::string>{Temporary});
-        SaveProfile(path, MakeValues('z'));
+        SaveProfile(NativePath(path), MakeValues('z'));
         QCOMPARE(testsupport::List(d), std::vector<std::string>{"mizuka.INI"});
-        QCOMPARE(LoadProfile({false, path, testsupport::Path(dir, "")}).FullWidth.PostNum,
+        QCOMPARE(LoadProfile({false, NativePath(path), NativePath(testsupport::Path(dir, ""))})
+                     .FullWidth.PostNum,
                  MakeValues('z')[0]);
     }
 
@@ -298,7 +300,7 @@ private slots:
         std::string saved, reference;
         bool failed = false;
         try {
-            SaveProfile(path, small);
+            SaveProfile(NativePath(path), small);
             saved = testsupport::ReadFile(path);
         } catch (...) {
             failed = true;
@@ -307,7 +309,7 @@ private slots:
         QProcess::execute("fusermount", {"-u", mount});
         QVERIFY(!failed);
         QTemporaryDir plain;
-        SaveProfile(testsupport::Path(plain, "mizuka.INI"), small);
+        SaveProfile(NativePath(testsupport::Path(plain, "mizuka.INI")), small);
         reference = testsupport::ReadFile(testsupport::Path(plain, "mizuka.INI"));
         QCOMPARE(saved.size(), reference.size());
         QVERIFY(saved == reference);
@@ -344,11 +346,12 @@ private slots:
         }
         const testsupport::FileState before = testsupport::FileState::Of(temp);
         if (fileExists) {
-            SaveProfile(path, MakeValues('n'));
-            QCOMPARE(LoadProfile({false, path, d + "/"}).FullWidth.PostNum, MakeValues('n')[0]);
+            SaveProfile(NativePath(path), MakeValues('n'));
+            QCOMPARE(LoadProfile({false, NativePath(path), NativePath(d + "/")}).FullWidth.PostNum,
+                     MakeValues('n')[0]);
         } else {
-            const QString why = testsupport::Unicode(
-                testsupport::ThrownMessage([&] { SaveProfile(path, MakeValues('n')); }));
+            const QString why = testsupport::Unicode(testsupport::ThrownMessage(
+                [&] { SaveProfile(NativePath(path), MakeValues('n')); }));
             QVERIFY2(why.contains(QStringLiteral("一時ファイルの名前を別のファイルが使っています")),
                      qPrintable(why));
             QVERIFY(!testsupport::FileState::Of(path).exists);
@@ -423,7 +426,7 @@ private slots:
         QVERIFY(SetMtime(d + "/" + real[0], std::time(nullptr) - 120));
         const testsupport::FileState before = testsupport::FileState::Of(near);
 
-        SaveProfile(path, MakeValues('n'));
+        SaveProfile(NativePath(path), MakeValues('n'));
         QVERIFY(!testsupport::FileState::Of(d + "/" + real[0]).exists);
         QVERIFY(testsupport::FileState::Of(near) == before);
         if (kind == "symlink")

@@ -244,33 +244,35 @@ void TestStrings::changeFileExt_data() {
 void TestStrings::changeFileExt() {
     QFETCH(QString, path);
     QFETCH(QString, result);
-    QCOMPARE(QString::fromStdString(ChangeFileExt(path.toStdString(), ".INI")), result);
+    QCOMPARE(QString::fromStdString(ChangeFileExt(NativePath(path.toStdString()), ".INI").bytes),
+             result);
 }
 
 void TestStrings::extractFilePath() {
-    QCOMPARE(ExtractFilePath("/opt/m/mizuka"), std::string("/opt/m/"));
-    QCOMPARE(ExtractFilePath("/mizuka"), std::string("/"));
-    QCOMPARE(ExtractFilePath("mizuka"), std::string());
+    QCOMPARE(ExtractFilePath(NativePath("/opt/m/mizuka")).bytes, std::string("/opt/m/"));
+    QCOMPARE(ExtractFilePath(NativePath("/mizuka")).bytes, std::string("/"));
+    QCOMPARE(ExtractFilePath(NativePath("mizuka")).bytes, std::string());
     // ソ (83 5C) in a folder name is no separator on Linux anyway.
-    QCOMPARE(ExtractFilePath("/a\x83\x5C/b"), std::string("/a\x83\x5C/"));
+    QCOMPARE(ExtractFilePath(NativePath("/a\x83\x5C/b")).bytes, std::string("/a\x83\x5C/"));
 }
 
 void TestStrings::fileExists() {
     QTemporaryDir dir;
     const std::string d = testsupport::DirPath(dir);
     testsupport::WriteFile(d + "f", "x");
-    QVERIFY(FileExists(d + "f"));
-    QVERIFY(!FileExists(d + "missing"));
-    QVERIFY(!FileExists(d));
-    QVERIFY(!FileExists(""));
+    QVERIFY(FileExists(NativePath(d + "f")));
+    QVERIFY(!FileExists(NativePath(d + "missing")));
+    QVERIFY(!FileExists(NativePath(d)));
+    QVERIFY(!FileExists(NativePath("")));
     QVERIFY(::symlink((d + "f").c_str(), (d + "link").c_str()) == 0);
-    QVERIFY(FileExists(d + "link"));
+    QVERIFY(FileExists(NativePath(d + "link")));
     QVERIFY(::symlink(d.c_str(), (d + "dirlink").c_str()) == 0);
-    QVERIFY(!FileExists(d + "dirlink"));
+    QVERIFY(!FileExists(NativePath(d + "dirlink")));
 }
 
 void TestStrings::executablePath() {
-    QCOMPARE(QString::fromStdString(ExecutablePath()), QCoreApplication::applicationFilePath());
+    QCOMPARE(QString::fromStdString(ExecutablePath().bytes),
+             QCoreApplication::applicationFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestStrings)

@@ -97,7 +97,7 @@ void TestUnicodeFiles::readsAsCp932Twin() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "f.ini";
     WriteFile(path, Bytes(file));
-    const TIniFile ini(path, passwordFile ? BareUtf8::Utf8 : BareUtf8::Cp932);
+    const TIniFile ini(NativePath(path), passwordFile ? BareUtf8::Utf8 : BareUtf8::Cp932);
     std::vector<std::string> sections;
     ini.ReadSections(sections);
     const std::string ja = Cp932(QStringLiteral("全角")),
@@ -119,7 +119,7 @@ void TestUnicodeFiles::readsAsCp932Twin() {
         QCOMPARE(ini.ReadString(ja, "Missing", "-"), std::string("-"));
         return;
     }
-    passFile pf(path, "/");
+    passFile pf(path, NativePath("/"));
     std::vector<std::string> sites;
     QVERIFY(pf.readSites(sites));
     QCOMPARE(sites, sections);
@@ -185,10 +185,11 @@ void TestUnicodeFiles::savesOnlyTheChangedLine() {
     const std::string path = testsupport::DirPath(dir) + "p.ini";
     WriteFile(path, FileIn(before, encoding));
     const std::string bytes =
-        value == "*" ? TIniFile(path).ReadString(Utf8ToText("café"), "id", "") : Cp932(value);
-    TIniFile(path).WriteString(Bytes(section), Bytes(key), bytes);
+        value == "*" ? TIniFile(NativePath(path)).ReadString(Utf8ToText("café"), "id", "")
+                     : Cp932(value);
+    TIniFile(NativePath(path)).WriteString(Bytes(section), Bytes(key), bytes);
     QCOMPARE(Qb(ReadFile(path)), Qb(FileIn(after, encoding)));
-    QCOMPARE(TIniFile(path).ReadString(Bytes(section), Bytes(key), "-"), bytes);
+    QCOMPARE(TIniFile(NativePath(path)).ReadString(Bytes(section), Bytes(key), "-"), bytes);
 }
 
 void TestUnicodeFiles::brokenFiles_data() {
@@ -235,7 +236,7 @@ void TestUnicodeFiles::brokenFiles() {
     const std::string path = testsupport::DirPath(dir) + "b.ini";
     WriteFile(path, file);
 
-    TIniFile ini(path);
+    TIniFile ini{NativePath(path)};
     QCOMPARE(Shown(ini.ReadString("s", "a", "-")), shownA);
     QCOMPARE(ini.ReadString("s", "b", "-"), std::string("old"));
     // An unchanged write of a broken value changes nothing.
@@ -288,7 +289,7 @@ void TestUnicodeFiles::refusesWhatTheFileCannotHold() {
     const std::string path = testsupport::DirPath(dir) + "r.ini";
     const std::string file = FileIn("[s]\r\nk=v\r\n", encoding);
     WriteFile(path, file);
-    TIniUpdate update(path);
+    TIniUpdate update{NativePath(path)};
     update.WriteString("s", "other", "fine");
     update.WriteString("s", "k", Bytes(value));
     if (refused) {
@@ -296,7 +297,7 @@ void TestUnicodeFiles::refusesWhatTheFileCannotHold() {
         QCOMPARE(Qb(ReadFile(path)), Qb(file)); // the whole save, not only that key
     } else {
         update.Commit();
-        QCOMPARE(Qb(TIniFile(path).ReadString("s", "k", "-")), value);
+        QCOMPARE(Qb(TIniFile(NativePath(path)).ReadString("s", "k", "-")), value);
     }
 }
 
@@ -342,7 +343,7 @@ void TestUnicodeFiles::valuesForAnotherEncoding() {
     const std::string path = testsupport::DirPath(dir) + "v.ini";
     const std::string file = FileIn("[s]\r\nk=v\r\n", fileNow);
     if (exists) WriteFile(path, file);
-    TIniUpdate update(path, valuesFor);
+    TIniUpdate update(NativePath(path), valuesFor);
     update.WriteString("s", "k", Bytes(value));
     // A write that does not apply (the file no longer holds its key) is never converted.
     update.WriteStringIfHeld("s", "gone", Bytes(value), std::string("v"));
@@ -354,7 +355,7 @@ void TestUnicodeFiles::valuesForAnotherEncoding() {
     update.Commit();
     QVERIFY(!update.Applied(1));
     QCOMPARE(DetectEncoding(ReadFile(path), false), fileNow);
-    QCOMPARE(Qb(TIniFile(path).ReadString("s", "k", "-")), stored);
+    QCOMPARE(Qb(TIniFile(NativePath(path)).ReadString("s", "k", "-")), stored);
 }
 
 void TestUnicodeFiles::foreignNamesListedAndFound_data() {
@@ -370,7 +371,7 @@ void TestUnicodeFiles::foreignNamesListedAndFound() {
     const std::string path = testsupport::DirPath(dir) + "password.dat";
     WriteFile(path, FileIn(Foreign + "[caf]\r\nid=plain\r\n[¥]\r\nid=yen\r\n[〜]\r\nid=wave\r\n",
                            encoding));
-    passFile pf(path, "/");
+    passFile pf(path, NativePath("/"));
     std::vector<std::string> sites;
     QVERIFY(pf.readSites(sites));
     QCOMPARE(Shown(sites), (QStringList{"café", "caf", "¥", "〜"}));
@@ -421,7 +422,7 @@ void TestUnicodeFiles::passwordFileWithoutMarkReadAsItsBytesSay() {
     QTemporaryDir dir;
     const std::string path = testsupport::DirPath(dir) + "password.dat";
     WriteFile(path, Bytes(file));
-    passFile pf(path, "/");
+    passFile pf(path, NativePath("/"));
     std::vector<std::string> sites;
     QVERIFY(pf.readSites(sites));
     QCOMPARE(Shown(sites), listed);
@@ -439,9 +440,9 @@ void TestUnicodeFiles::pathWithForeignCharacterFindsItsFile() {
     WriteFile(testsupport::DirPath(dir) + "p.ini",
               FileIn(QString::fromStdString("[連絡]\r\nPfile=" + folder + "/pw.dat\r\n"),
                      TextEncoding::Utf16Le));
-    const std::string path = TIniFile(testsupport::DirPath(dir) + "p.ini")
+    const std::string path = TIniFile(NativePath(testsupport::DirPath(dir) + "p.ini"))
                                  .ReadString(Cp932(QStringLiteral("連絡")), "Pfile", "");
-    passFile pf(path, "/");
+    passFile pf(path, NativePath("/"));
     QVERIFY(pf.IsOpen());
     QCOMPARE(pf.readId("s"), std::string("found"));
 }

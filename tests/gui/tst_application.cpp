@@ -151,9 +151,9 @@ private slots:
     }
 
     void titleIsTheExecutableName() {
-        app_.SetExeNameForTesting("/opt/tools/Mizuka.bin");
+        app_.SetExeNameForTesting(NativePath("/opt/tools/Mizuka.bin"));
         QCOMPARE(app_.Title(), QStringLiteral("Mizuka"));
-        app_.SetExeNameForTesting("/opt/tools/mizuka");
+        app_.SetExeNameForTesting(NativePath("/opt/tools/mizuka"));
         QCOMPARE(app_.Title(), QStringLiteral("mizuka"));
         app_.SetExeNameForTesting({});
     }

@@ -127,7 +127,7 @@ private slots:
         const QString config = dir.path() + QStringLiteral("/config/mizuka");
         QVERIFY(QDir().mkpath(bin));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-        Application->SetFolderTestForTesting([](const std::string&) { return false; });
+        Application->SetFolderTestForTesting([](const NativePath&) { return false; });
 
         // The first start finds nothing and makes nothing.
         start(bin + QStringLiteral("/mizuka"));
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QDir().mkpath(config));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-        Application->SetFolderTestForTesting([](const std::string&) { return false; });
+        Application->SetFolderTestForTesting([](const NativePath&) { return false; });
         WriteAll(bin + QStringLiteral("/mizuka.INI"),
                  Cp932(QStringLiteral("[連絡]\r\nTelpo=beside\r\n")));
         WriteAll(config + QStringLiteral("/mizuka.INI"),
@@ -222,7 +222,7 @@ private slots:
                 values[row] = ProfileTable()[row].defaultValue;
             values[21] = "new";
             try {
-                SaveProfile(QFile::encodeName(ini).toStdString(), values);
+                SaveProfile(NativePath(QFile::encodeName(ini).toStdString()), values);
             } catch (...) {
             }
             ::_exit(0);

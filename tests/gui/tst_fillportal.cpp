@@ -61,7 +61,7 @@ bool TestFillPortal::RestartPortal(const QStringList& extra) {
 }
 
 QString TestFillPortal::Token() {
-    QFile f(QString::fromStdString(PortalTokenPath()));
+    QFile f(QString::fromStdString(PortalTokenPath().bytes));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll());
 }
@@ -111,7 +111,7 @@ void TestFillPortal::cleanupTestCase() {
 }
 
 void TestFillPortal::init() {
-    QFile::remove(QString::fromStdString(PortalTokenPath()));
+    QFile::remove(QString::fromStdString(PortalTokenPath().bytes));
 }
 
 void TestFillPortal::keysInOrderOnOneSession() {
@@ -154,7 +154,7 @@ void TestFillPortal::permissionRememberedBetweenRuns() {
         QCOMPARE(Open(first), QString());
     }
     QCOMPARE(Token(), u"token-1"_qs);
-    const QFileInfo file(QString::fromStdString(PortalTokenPath()));
+    const QFileInfo file(QString::fromStdString(PortalTokenPath().bytes));
     QCOMPARE(int(file.permissions() & 0x7777), int(QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ReadUser | QFile::WriteUser));
     QCOMPARE(int(QFileInfo(file.absolutePath()).permissions() & 0x7777),
@@ -191,7 +191,7 @@ void TestFillPortal::tokenAfterTheAnswer() {
     QFETCH(QString, after);
     QFETCH(QString, fault);
     QVERIFY(RestartPortal(portal));
-    const QString path = QString::fromStdString(PortalTokenPath());
+    const QString path = QString::fromStdString(PortalTokenPath().bytes);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));

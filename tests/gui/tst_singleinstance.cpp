@@ -96,8 +96,10 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, same);
-        const QString a = InstanceSocketPath(QFile::encodeName(files_.filePath(first)).toStdString());
-        const QString b = InstanceSocketPath(QFile::encodeName(files_.filePath(second)).toStdString());
+        const QString a =
+            InstanceSocketPath(NativePath(QFile::encodeName(files_.filePath(first)).toStdString()));
+        const QString b = InstanceSocketPath(
+            NativePath(QFile::encodeName(files_.filePath(second)).toStdString()));
         QCOMPARE(a == b, same);
         for (const QString& path : {a, b}) {
             QCOMPARE(QFileInfo(path).path(), runtime_.path());

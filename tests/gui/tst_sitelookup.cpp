@@ -389,7 +389,7 @@ private slots:
         QFETCH(QByteArray, file);
         start(file);
         std::vector<std::string> names;
-        QVERIFY(passFile(passPath().toStdString(), "/").readSites(names));
+        QVERIFY(passFile(passPath().toStdString(), NativePath("/")).readSites(names));
         QVERIFY(names.size() > 8);
         QCOMPARE(form1_->ComboBox->count(), int(names.size()));
         QStringList texts;

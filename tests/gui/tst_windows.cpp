@@ -679,7 +679,7 @@ private slots:
         Form2->Button1->click();
         QVERIFY2(g_messages.empty(),
                  qPrintable(g_messages.empty() ? QString() : g_messages[0].text));
-        TIniFile ini(s.Ini().toStdString());
+        TIniFile ini(NativePath(s.Ini().toStdString()));
         QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Todou", ""), Cp932("ﾎｯｶｲﾄﾞｳ"));
         QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Machi", ""), Cp932("ｻｸﾗﾏﾁ1-2 ﾋﾞﾗ"));
         QCOMPARE(ini.ReadString(Cp932("ｶﾀｶﾅ"), "Namem", ""), Cp932("ﾊﾅｺ"));
@@ -906,7 +906,7 @@ private slots:
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
         const QByteArray file = ReadAll(s.Ini());
-        TIniFile ini(s.Ini().toStdString());
+        TIniFile ini(NativePath(s.Ini().toStdString()));
         std::vector<std::string> sections;
         ini.ReadSections(sections);
         QCOMPARE(sections.size(), std::size_t(5));
@@ -1180,7 +1180,7 @@ private slots:
     // ---- windows ----
     void mainFormCloseEndsRunWhileSettingsAreVisible() {
         QTemporaryDir dir;
-        Application->SetExeNameForTesting(dir.path().toStdString() + "/mizuka");
+        Application->SetExeNameForTesting(NativePath(dir.path().toStdString() + "/mizuka"));
         bool ended = false;
         {
             TApplication app; // shares the toolkit with the test's own application object
@@ -1216,7 +1216,7 @@ private slots:
         QFETCH(QString, first);
         testsupport::Windows windows;
         windows.WriteProfile("[全角]\r\nPostn=123-4567\r\n");
-        Application->SetExeNameForTesting(windows.Exe());
+        Application->SetExeNameForTesting(NativePath(windows.Exe()));
         TApplication app; // shares the toolkit with the test's own application object
         app.CreateForm(Form1);
         int made = 0;

@@ -45,7 +45,7 @@ void RemoveSeams(TApplication& app) {
 }
 
 Windows::Windows() {
-    Application->SetExeNameForTesting(Exe());
+    Application->SetExeNameForTesting(NativePath(Exe()));
 }
 
 Windows::~Windows() {
@@ -72,7 +72,7 @@ void Windows::Start(bool finishStart) {
 
 void Windows::StartAt(const QString& exe, bool finishStart) {
     Stop();
-    Application->SetExeNameForTesting(QFile::encodeName(exe).toStdString());
+    Application->SetExeNameForTesting(NativePath(QFile::encodeName(exe).toStdString()));
     form1 = std::make_unique<TForm1>(Application);
     Form1 = form1.get();
     form2 = std::make_unique<TForm2>(Application);

@@ -224,12 +224,12 @@ QString CanonicalProfilePath(const QString& profileFile) {
     }
 }
 
-QString InstanceSocketPath(const std::string& profileFile) {
+QString InstanceSocketPath(const NativePath& profileFile) {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         return {};
     const QByteArray canonical =
-        QFile::encodeName(CanonicalProfilePath(QFile::decodeName(QByteArray::fromStdString(profileFile))));
+        QFile::encodeName(CanonicalProfilePath(FromNativePath(profileFile)));
     const QByteArray hash =
         QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(16);
     return runtime + QStringLiteral("/mizuka-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));

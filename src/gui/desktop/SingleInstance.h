@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/NativePath.h"
+
 class QSocketNotifier;
 class QWidget;
 
@@ -42,7 +44,7 @@ inline constexpr int kUnknownRequestStatus = 2;
 // private folder Qt makes when it is unset), named after the user id and a hash of the
 // profile's canonical path, so that links to one profile meet and other profiles do not.
 // Empty when the user has no usable runtime folder.
-QString InstanceSocketPath(const std::string& profileFile);
+QString InstanceSocketPath(const NativePath& profileFile);
 
 // The profile's path with every link resolved, also when the file or its folders do not
 // exist yet (the part that exists is resolved, the rest appended).

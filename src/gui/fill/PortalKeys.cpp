@@ -34,13 +34,13 @@ QDBusMessage Call(const QString& method) {
 // message or a log.
 QString ReadToken() {
     std::string bytes;
-    const std::string path = PortalTokenPath();
+    const NativePath path = PortalTokenPath();
     if (path.empty() || ReadFileBytes(path, bytes) != ReadStatus::Ok) return {};
     return QString::fromUtf8(bytes).trimmed();
 }
 
 void KeepToken(const QString& token) {
-    const std::string path = PortalTokenPath();
+    const NativePath path = PortalTokenPath();
     if (path.empty() || !MakePrivateFolders(UserStateFolder())) return;
     try {
         WriteFileAtomically(path, token.toUtf8().toStdString(), 0600);
@@ -50,7 +50,7 @@ void KeepToken(const QString& token) {
 }
 
 void DropToken() {
-    const std::string path = PortalTokenPath();
+    const NativePath path = PortalTokenPath();
     if (!path.empty()) ::unlink(path.c_str());
 }
 
@@ -65,9 +65,9 @@ uint InterfaceVersion() {
 
 } // namespace
 
-std::string PortalTokenPath() {
-    const std::string folder = UserStateFolder();
-    return folder.empty() ? folder : folder + "portal-restore-token";
+NativePath PortalTokenPath() {
+    const NativePath folder = UserStateFolder();
+    return folder.empty() ? folder : Join(folder, "portal-restore-token");
 }
 
 TPortalKeys::TPortalKeys(QObject* parent) : QObject(parent) {}

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/NativePath.h"
+
 namespace mizuka {
 
 class TPortalKeys : public QObject {
@@ -55,6 +57,6 @@ private:
 
 // The file that keeps the portal's token of the remembered permission (read and written
 // by the user alone); empty when there is no state folder.
-std::string PortalTokenPath();
+NativePath PortalTokenPath();
 
 } // namespace mizuka
