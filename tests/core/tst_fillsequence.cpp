@@ -42,6 +42,7 @@ private slots:
     void builtInsWhileNoneKept();
     void section_data();
     void section();
+    void errorsNameTheFileAsText();
     void saveWritesOnlyTheSection();
     void profileSaveKeepsTheSection();
 };
@@ -199,6 +200,16 @@ void TestFillSequence::section() {
     QCOMPARE(gotNames, names);
     QCOMPARE(gotErrors, errors);
     QCOMPARE(read.builtIn, builtIn);
+}
+
+// The errors are text: a profile in a Japanese folder is named in code page 932, not in
+// its UTF-8 bytes.
+void TestFillSequence::errorsNameTheFileAsText() {
+    const FillSequences read = ReadFillSequences(Cp932("[入力手順]\r\nB=名前\r\n"),
+                                                 NativePath("/home/山田/m.INI"), Forms());
+    QCOMPARE(read.errors.size(), std::size_t(1));
+    QVERIFY2(read.errors[0].rfind(Cp932("/home/山田/m.INI: [入力手順] B: "), 0) == 0,
+             qPrintable(testsupport::Unicode(read.errors[0])));
 }
 
 void TestFillSequence::saveWritesOnlyTheSection() {
