@@ -1,8 +1,13 @@
 #include "Windows.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 
 #include "gui/desktop/Opener.h"
+#include "gui/NothingCopied.h"
 
 using namespace mizuka;
 
@@ -85,6 +90,71 @@ void Windows::Stop() {
     form1.reset();
     Form1 = nullptr;
     Form2 = nullptr;
+}
+
+const char* const DistinctProfile =
+    "[全角]\r\nPostn=〒100-0001\r\nTodou=東京都\r\nKushi=千代田区\r\n"
+    "Machi=千代田1-1\r\nMansh=皇居ハイツ101\r\nSeinm=山田\r\nNamem=花子\r\n"
+    "[ふりがな]\r\nPostn=ふ100\r\nTodou=とうきょうと\r\nKushi=ちよだく\r\n"
+    "Machi=ちよだ1\r\nMansh=こうきょはいつ\r\nSeinm=やまだ\r\nNamem=はなこ\r\n"
+    "[ｶﾀｶﾅ]\r\nPostn=ｶ100\r\nTodou=ﾄｳｷｮｳﾄ\r\nKushi=ﾁﾖﾀﾞｸ\r\n"
+    "Machi=ﾁﾖﾀﾞ1\r\nMansh=ｺｳｷｮﾊｲﾂ\r\nSeinm=ﾔﾏﾀﾞ\r\nNamem=ﾊﾅｺ\r\n"
+    "[連絡]\r\nTelpo=03-1111-2222\r\nKeipo=090-3333-4444\r\n"
+    "Emai1=hanako\r\nEmai2=example.jp\r\nUrl11=http://hanako.example/\r\n"
+    "Other=その他の値\r\nPfile=pw.dat\r\n"
+    "[会社]\r\nPanynam=山田商事\r\nPostnam=営業部\r\nSectnam=第一課\r\n"
+    "Telnumb=03-5555-6666\r\nFaxnumb=03-7777-8888\r\n"
+    "Email7=info@yamada.example\r\nUrl777=http://yamada.example/\r\n";
+
+
+void SetMode(int mode) {
+    while (Form1->InputMode() != mode)
+        Form1->inputFlagB->click();
+}
+
+QAbstractButton* StartWithButton(Windows& windows, const QString& name, int mode) {
+    windows.WriteProfile(DistinctProfile);
+    windows.Start();
+    SetMode(mode);
+    return Form1->findChild<QAbstractButton*>(name);
+}
+
+QString ClickAndRead(QAbstractButton* button) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
+    button->click();
+    return QGuiApplication::clipboard()->text();
+}
+
+bool MarkShown(QAbstractButton* button) {
+    auto* mark = button->findChild<QWidget*>(QStringLiteral("nothingCopied"));
+    return mark != nullptr && !mark->isHidden(); // the windows themselves are not shown
+}
+
+namespace {
+int g_beeps = 0;
+}
+
+void CountBeeps() {
+    g_beeps = 0;
+    SetBeepHook([] { ++g_beeps; });
+}
+
+int Beeps() {
+    return g_beeps;
+}
+
+void WindowsTest::initTestCase() {
+    CountBeeps();
+}
+
+void WindowsTest::init() {
+    TheSeams().boxes.clear();
+    QGuiApplication::clipboard()->clear();
+}
+
+QString SetFace(const QString& named) {
+    if (QFontDatabase::hasFamily(named)) return named;
+    return QString::fromLatin1(named.contains(QStringLiteral("Ｐ")) ? "IPAPGothic" : "IPAGothic");
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -3,6 +3,7 @@
 // made in a temporary folder of their own.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include "gui/Application.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
+
+class QAbstractButton;
 
 namespace testsupport {
 
@@ -68,6 +71,36 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<mizuka::TForm1> form1;
     std::unique_ptr<mizuka::TForm2> form2;
+};
+
+// A profile of distinctive values, written as code-page-932 text (UTF-8 in the source).
+extern const char* const DistinctProfile;
+
+// Switches the main bar to script `mode` (1 全角, 2 振り, 3 ｶﾀｶﾅ) with its own button.
+void SetMode(int mode);
+// Both windows on the distinctive profile in script `mode`; the main bar's button `name`.
+QAbstractButton* StartWithButton(Windows& windows, const QString& name, int mode);
+// Clicks `button` and returns the clipboard, which held "(before)".
+QString ClickAndRead(QAbstractButton* button);
+// The nothing-copied mark over a button, when it is shown.
+bool MarkShown(QAbstractButton* button);
+// Counts the system beeps from now on; Beeps() is the count since then.
+void CountBeeps();
+int Beeps();
+
+// The family set on a widget for a face the layout names: the named face where it is
+// installed; elsewhere its first installed stand-in, asked for by its own name (the
+// test machines have the IPA faces).
+QString SetFace(const QString& named);
+
+// The base of a test class of the windows: the system beeps counted (Beeps()), and before
+// each test function the message boxes forgotten and the clipboard emptied.
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
 };
 
 // What the error box of a failed save shows after the file's path.
