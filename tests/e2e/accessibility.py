@@ -8,7 +8,7 @@ copy while the X clipboard still holds it, and none sent out in a text-changed e
 way; and the toolkit's own texts (an edit's context menu, the tab bar's scroll buttons) in
 Japanese where Qt's translations are installed.
 
-    accessibility.py MIZUKA_EXECUTABLE
+    accessibility.py PROGRAM
 
 Exits 77 (skipped) where pyatspi or dbus-daemon is missing.
 """
@@ -23,10 +23,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import journeys as j  # noqa: E402
+import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
-from journeys import check  # noqa: E402
-from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 
 SKIP = 77
 
@@ -81,7 +80,7 @@ def japanese_texts():
 
 
 def value(section, key):
-    person = j.PERSON[section]
+    person = ui.PERSON[section]
     if key == "address":
         return "".join(person[k] for k in ("Todou", "Kushi", "Machi", "Mansh"))
     if key == "name":
@@ -237,18 +236,18 @@ class TextEvents:
 
 
 def journey(s, pyatspi):
-    cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
+    cp932_file(s.path("mizuka.INI"), ini_text(ui.profile_sections()))
     name, site_id, password = SITE
     cp932_file(s.path("pass.txt"), ini_text([(name, [("id", site_id), ("pd", password)])]))
     events = TextEvents(pyatspi)
-    main = j.start(s)
+    main = ui.start(s)
     # The window icon is the whole family of the desktop entry's icon.
     sizes = sorted(icon_sizes(s, main))
     check(sizes == [(n, n) for n in (16, 32, 48, 64, 128, 256)], f"window icons: {sizes}")
     app = application(pyatspi)
     check_main_bar(pyatspi, app)
 
-    s.click(main, *j.MAIN["combo"])
+    s.click(main, *ui.MAIN["combo"])
     s.focus(main)
     s.type(name)
     # Holding text, the site box keeps its name; the text is its edit's.
@@ -269,7 +268,7 @@ def journey(s, pyatspi):
         "push button", site_id + "(I)"))
     for button, copied, what in (("pd", password, "password"), ("id", site_id, "ID")):
         s.set_clipboard("-")
-        s.click(main, *j.MAIN[button])
+        s.click(main, *ui.MAIN[button])
         s.wait_clipboard(copied, f"the {what} copy")
         check_nothing_left(pyatspi, app, copied, what)
         # The copy is still the clipboard's, from the program that made it.
@@ -284,7 +283,7 @@ def journey(s, pyatspi):
               f"the {what} {secret!r} was sent in text-changed events: {sent}")
 
     # The settings window lies over part of the main bar: opened last.
-    settings = j.open_settings(s, main)
+    settings = ui.open_settings(s, main)
     check_settings(pyatspi, app)
     check_nothing_left(pyatspi, app, password, "password")
     if s.env.get("LANG") == LOCALE and japanese_texts():
@@ -292,7 +291,7 @@ def journey(s, pyatspi):
     else:
         print("Qt's Japanese translation or the locale is not installed: the toolkit's texts "
               "are not checked")
-    j.close_main(s, main)
+    ui.close_main(s, main)
 
 
 def highlighted_menu(s, pyatspi):
@@ -333,7 +332,7 @@ def check_toolkit_texts(s, pyatspi, app, settings):
         "Scroll Left", "Scroll Right"]]
     check(sorted(scroll) == sorted(TAB_SCROLL), f"the tab bar's scroll buttons: {scroll}")
     # The edit the window opens with, on its page 会社.
-    s.click(settings, *j.FIRST_EDIT[4], button=3)
+    s.click(settings, *ui.FIRST_EDIT[4], button=3)
     items = highlighted_menu(s, pyatspi)
     check(items[:len(EDIT_MENU)] == EDIT_MENU, f"the edit's context menu: {items}")
     s.key("Escape")

@@ -3,7 +3,7 @@
 other argument is ignored (never an error, never handed to Qt), and a start without a
 display is one line on standard error and exit status 1.
 
-    command_line.py MIZUKA_EXECUTABLE    (MIZUKA_VERSION in the environment)
+    command_line.py PROGRAM    (MIZUKA_VERSION in the environment)
 """
 
 import os

@@ -2,7 +2,7 @@
 """Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
 switched on, the form served from 127.0.0.1, its fields read back through DevTools.
 
-    fill.py MIZUKA_EXECUTABLE JOURNEY   (fill_form, fill_abort, fill_command, fill_shortcut)
+    fill.py PROGRAM JOURNEY   (fill_form, fill_abort, fill_command, fill_shortcut)
 
 Exits 77 (skipped) where Chromium, openbox or fcitx5 is missing.
 """
@@ -14,15 +14,14 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import fillharness as fh  # noqa: E402
-import journeys as j  # noqa: E402
-from journeys import check  # noqa: E402
-from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+import mizukaui as ui  # noqa: E402
+from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 
 SKIP = 77
 
 
 def profile(s, sequences=None, shortcuts=None):
-    sections = j.profile_sections()
+    sections = ui.profile_sections()
     if sequences:
         sections.append(("入力手順", sequences))
     if shortcuts:
@@ -32,8 +31,8 @@ def profile(s, sequences=None, shortcuts=None):
 
 def run_from_menu(s, main, known, entry=1):
     """Right-click on 入力..., pick the menu's entry (1 = the first sequence)."""
-    s.click(main, *j.MAIN["入力..."], button=3)
-    menu = j.popup(s, known)
+    s.click(main, *ui.MAIN["入力..."], button=3)
+    menu = ui.popup(s, known)
     s.key(*(["Down"] * entry), "Return")
     return menu
 
@@ -41,7 +40,7 @@ def run_from_menu(s, main, known, entry=1):
 def start_all(s, sequences=None):
     profile(s, sequences)
     browser = s.start_chromium()
-    main = j.start(s)
+    main = ui.start(s)
     # The user works in the browser, then turns to Mizuka.
     s.activate(browser)
     check(s.im_state() == "2", f"fcitx5 is not on in the form (state {s.im_state()!r})")
@@ -52,7 +51,7 @@ def start_all(s, sequences=None):
 
 def registration():
     """The form's fields after 会員登録."""
-    p = j.PERSON
+    p = ui.PERSON
     want = [p["全角"]["Seinm"] + p["全角"]["Namem"], "ヤマダハナコ", "123-4567",
             "".join(p["全角"][k] for k in ("Todou", "Kushi", "Machi", "Mansh")),
             p["連絡"]["Telpo"], p["連絡"]["Emai1"] + "@" + p["連絡"]["Emai2"]]
@@ -71,7 +70,7 @@ def fill_form(s):
     s.page.evaluate("document.getElementById('fax').focus()")
     s.key("k", "a", "Return")
     poll("anthy's kana in the form", lambda: s.field_values()[-1] == "か")
-    j.close_main(s, main)
+    ui.close_main(s, main)
 
 
 def fill_abort(s):
@@ -79,17 +78,17 @@ def fill_abort(s):
     gives the clipboard back."""
     browser, main = start_all(s, [("途中", "名前:全角,{TAB},{WAIT=4000},電話")])
     run_from_menu(s, main, [main])
-    name = j.PERSON["全角"]["Seinm"] + j.PERSON["全角"]["Namem"]
+    name = ui.PERSON["全角"]["Seinm"] + ui.PERSON["全角"]["Namem"]
     poll("the first field filled", lambda: s.field_values()[0] == name, timeout=20)
     # During the pause. Not waited for: the message box may take the focus at once.
     s.xdotool("windowactivate", main)
-    box = j.message_box(s, [main])
+    box = ui.message_box(s, [main])
     check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
     time.sleep(0.5)
     check(s.field_values()[1] == "", f"filled after the abort: {s.field_values()}")
     s.wait_clipboard("before", "the clipboard given back")
     s.key("Return")
-    j.close_main(s, main)
+    ui.close_main(s, main)
 
 
 def fill_command(s):
@@ -104,10 +103,10 @@ def fill_command(s):
     unknown = s.run([s.bin, "--fill", "無い手順"], check=False)
     check(unknown.returncode == 1 and "無い手順" in unknown.stderr.decode(),
           f"an unknown sequence gave {unknown.returncode}: {unknown.stderr!r}")
-    box = j.message_box(s, [main])
+    box = ui.message_box(s, [main])
     check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
     s.key("Return")
-    j.close_main(s, main)
+    ui.close_main(s, main)
 
 
 def fill_shortcut(s):
@@ -116,8 +115,8 @@ def fill_shortcut(s):
     the window manager holds: a message at the start."""
     profile(s, shortcuts=[("会員登録", "Ctrl+Alt+J"), ("ログイン", "Ctrl+Alt+Left")])
     browser = s.start_chromium()
-    main = j.start(s)
-    box = j.message_box(s, [main])
+    main = ui.start(s)
+    box = ui.message_box(s, [main])
     check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
     # Qt's boxes give their text to no one on X11: the GUI test reads it; here the box
     # comes, and the other key still works.
@@ -128,7 +127,7 @@ def fill_shortcut(s):
     poll("the form filled", lambda: s.field_values() == registration(), timeout=20)
     check(s.active_window() == browser, "the browser lost the focus")
     s.wait_clipboard("before", "the clipboard given back")
-    j.close_main(s, main)
+    ui.close_main(s, main)
 
 
 JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_shortcut)}

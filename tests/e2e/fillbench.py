@@ -5,7 +5,7 @@ timed from the menu's choice to the last field holding its item (DevTools polled
 10 ms), so it includes the focus going back to the browser. Prints every run, how many
 were exact, and the median and worst times against the goal.
 
-    fillbench.py MIZUKA_EXECUTABLE [RUNS]      (default 20)
+    fillbench.py PROGRAM [RUNS]      (default 20)
 """
 
 import os
@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import fill  # noqa: E402
 import fillharness as fh  # noqa: E402
-import journeys as j  # noqa: E402
+import mizukaui as ui  # noqa: E402
 from xharness import Failure, poll  # noqa: E402
 
 GOAL = 2.5
@@ -26,7 +26,7 @@ TEN = ("名前:全角,{TAB},名前:振り:全角カタカナ,{TAB},〒:全角:�
 
 
 def expected():
-    p = j.PERSON
+    p = ui.PERSON
     return [p["全角"]["Seinm"] + p["全角"]["Namem"], "ヤマダハナコ", "123-4567",
             "".join(p["全角"][k] for k in ("Todou", "Kushi", "Machi", "Mansh")),
             p["連絡"]["Telpo"], p["連絡"]["Emai1"] + "@" + p["連絡"]["Emai2"],
@@ -52,8 +52,8 @@ def main(argv):
                             "document.getElementById('name').focus()")
             s.activate(browser)
             s.activate(main)
-            s.click(main, *j.MAIN["入力..."], button=3)
-            j.popup(s, [main])
+            s.click(main, *ui.MAIN["入力..."], button=3)
+            ui.popup(s, [main])
             started = time.monotonic()
             s.key("Down", "Return")
             try:
@@ -72,7 +72,7 @@ def main(argv):
         print(f"fill of 10 items: {exact}/{runs} exact; median {median:.2f} s, "
               f"worst {worst:.2f} s (goal {GOAL} s): "
               f"{'met' if exact == runs and worst < GOAL else 'NOT met'}")
-        j.close_main(s, main)
+        ui.close_main(s, main)
     finally:
         s.close()
     return 0 if exact == runs else 1

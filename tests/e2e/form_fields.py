@@ -3,7 +3,7 @@
 pastes: headful Chromium under openbox, the form served from 127.0.0.1, its fields read
 back through DevTools.
 
-    form_fields.py MIZUKA_EXECUTABLE
+    form_fields.py PROGRAM
 
 Exits 77 (skipped) where Chromium or openbox is missing, or the fill journeys' harness.
 """
@@ -15,9 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import journeys as j  # noqa: E402
-from journeys import check  # noqa: E402
-from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+import mizukaui as ui  # noqa: E402
+from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 
 SKIP = 77
 
@@ -56,7 +55,7 @@ class FormSession(fh.FillSession if fh else object):
         return self.page.evaluate(f"document.getElementById('{name}').value")
 
 
-P = j.PERSON
+P = ui.PERSON
 # Button, the entry's letter, the field, what it must hold.
 STEPS = [
     ("名前", "s", "name", P["全角"]["Seinm"] + "\u3000" + P["全角"]["Namem"]),
@@ -81,7 +80,7 @@ def open_menu(s, main, button, known):
     for _ in range(5):
         s.activate(main)
         s.xdotool("mousemove", "--window", main, 1, 1)  # the pointer comes to the button
-        s.click(main, *j.MAIN[button], button=3)
+        s.click(main, *ui.MAIN[button], button=3)
         try:
             return poll("a menu", shown, timeout=2)
         except Failure:
@@ -90,9 +89,9 @@ def open_menu(s, main, button, known):
 
 
 def split_fields(s):
-    cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
+    cp932_file(s.path("mizuka.INI"), ini_text(ui.profile_sections()))
     browser = s.start_chromium()
-    main = j.start(s)
+    main = ui.start(s)
     known = set(s.windows("."))
     for button, letter, field, want in STEPS:
         menu = open_menu(s, main, button, known)
@@ -109,7 +108,7 @@ def split_fields(s):
     check(re.fullmatch(r"[A-Z]+ [A-Z]+", romaji), f"romaji {romaji!r}")
     check(s.page.evaluate("document.getElementById('romaji').checkValidity()"),
           "the browser refuses the romaji")
-    j.close_main(s, main)
+    ui.close_main(s, main)
 
 
 def main(argv):

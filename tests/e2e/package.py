@@ -28,10 +28,9 @@ sys.path.insert(0, os.path.join(here, "..", "..", "data"))
 import check_install  # noqa: E402
 import gzip  # noqa: E402
 import re  # noqa: E402
-import journeys as j  # noqa: E402
+import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
-from journeys import check  # noqa: E402
-from xharness import Failure, poll  # noqa: E402
+from xharness import Failure, check, poll  # noqa: E402
 
 SKIP = 77
 # The build's application id and package version.
@@ -251,11 +250,11 @@ def journey(s, user, root):
                                       f'test -w "{root}/usr/bin" || test -w "{root}"'))
     check(cannot.returncode != 0, f"{user.name} can write the unpacked root")
 
-    main = j.start(s)
-    j.copy(s, main, "〒", "郵便番号")  # no profile yet: the defaults
-    settings = j.open_settings(s, main)
-    s.click(settings, *j.FIRST_EDIT[4])
-    j.enter(s, COMPANY)
+    main = ui.start(s)
+    ui.copy(s, main, "〒", "郵便番号")  # no profile yet: the defaults
+    settings = ui.open_settings(s, main)
+    s.click(settings, *ui.FIRST_EDIT[4])
+    ui.enter(s, COMPANY)
     s.key("alt+s")
     ini = os.path.join(user.config, "mizuka", "mizuka.INI")
     try:
@@ -264,7 +263,7 @@ def journey(s, user, root):
     except Failure as e:
         raise Failure(f"{e}; files under {user.home}: "
                       f"{[p for p, *_ in listing(user.home)]}") from None
-    j.close_main(s, main)
+    ui.close_main(s, main)
     folder = os.stat(os.path.dirname(ini))
     profile = os.stat(ini)
     check(stat.S_IMODE(folder.st_mode) == 0o700, f"profile folder mode {oct(folder.st_mode)}")
@@ -278,10 +277,10 @@ def journey(s, user, root):
     times = []
     for _ in range(3):
         began = time.monotonic()
-        main = j.start(s)
+        main = ui.start(s)
         times.append(time.monotonic() - began)
-        j.copy(s, main, "会社名", COMPANY)
-        j.close_main(s, main)
+        ui.copy(s, main, "会社名", COMPANY)
+        ui.close_main(s, main)
     check(listing(root) == before, "the unpacked root changed")
     return statistics.median(times)
 

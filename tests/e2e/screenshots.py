@@ -2,7 +2,7 @@
 """Takes the README's pictures of the running mizuka under Xvfb, with fictional sample
 data: the main bar after a lookup, and each page of the settings window.
 
-    screenshots.py MIZUKA_EXECUTABLE OUTPUT_FOLDER
+    screenshots.py PROGRAM OUTPUT_FOLDER
 """
 
 import os
@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import journeys as j  # noqa: E402
+import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
 
 PAGES = ["settings-1-zenkaku", "settings-2-furigana", "settings-3-katakana",
@@ -49,23 +49,23 @@ def main(argv):
     exe, folder = argv[1], argv[2]
     os.makedirs(folder, exist_ok=True)
     with xh.Session(exe, "screenshots") as s:
-        j.cp932_file(s.path("mizuka.INI"), j.ini_text(j.profile_sections()))
-        j.cp932_file(s.path("pass.txt"), j.ini_text(j.SITES))
-        main = j.start(s)
-        s.click(main, *j.MAIN["combo"])
+        xh.cp932_file(s.path("mizuka.INI"), xh.ini_text(ui.profile_sections()))
+        xh.cp932_file(s.path("pass.txt"), xh.ini_text(ui.SITES))
+        main = ui.start(s)
+        s.click(main, *ui.MAIN["combo"])
         s.focus(main)
-        j.paste_into_edit(s, "example.com")
+        ui.paste_into_edit(s, "example.com")
         s.key("Home")
-        s.click(main, *j.MAIN["Get!"])  # the focus goes to the button: no blinking caret
-        j.copy_after_key(s, main, "id", "hanako(1)")
-        s.click(main, *j.MAIN["Get!"])
+        s.click(main, *ui.MAIN["Get!"])  # the focus goes to the button: no blinking caret
+        ui.copy_after_key(s, main, "id", "hanako(1)")
+        s.click(main, *ui.MAIN["Get!"])
         bar = shoot(s, main, os.path.join(folder, "main-bar.png"))
 
         # The copy buttons' menu, opened with the right mouse button on "名前" in the
         # 全角 script, with the bar around it (a menu is a window of its own).
         known = set(s.windows("."))
-        s.click(main, *j.MAIN["名前"], button=3)
-        menu = j.popup(s, known)
+        s.click(main, *ui.MAIN["名前"], button=3)
+        menu = ui.popup(s, known)
         x, y, _, _ = s.geometry(main)
         mx, my, mw, mh = s.geometry(menu)
         crop = (x + 116, y, max(400, mx + mw + 8 - x - 116), max(136, my + mh + 8 - y))
@@ -73,19 +73,19 @@ def main(argv):
         s.key("Escape")
 
         # The fill sequences' menu on 入力..., with the end of the bar around it.
-        s.click(main, *j.MAIN["入力..."], button=3)
-        j.popup(s, known)
+        s.click(main, *ui.MAIN["入力..."], button=3)
+        ui.popup(s, known)
         shoot(s, main, os.path.join(folder, "fill-menu.png"), bar, crop=(x + 470, y, 330, 90))
         s.key("Escape")
 
-        settings = j.open_settings(s, main)
+        settings = ui.open_settings(s, main)
         last = None
         # It opens on the last page; Ctrl+Tab goes round from the first. The focus stays
         # on the row of tabs.
         for name in PAGES:
             s.key("ctrl+Tab")
             last = shoot(s, settings, os.path.join(folder, name + ".png"), last)
-        j.close_main(s, main)
+        ui.close_main(s, main)
     return 0
 
 

@@ -4,7 +4,7 @@ it a seat; the kiosk shell puts the main bar at the output's top-left corner), m
 QT_QPA_PLATFORM=wayland and no X display, copy buttons clicked through weston, and wl-paste
 reading what was copied: the text, and the secret mark of the password copy only.
 
-    wayland.py MIZUKA_EXECUTABLE
+    wayland.py PROGRAM
 
 Exits 77 (skipped) where weston, wl-paste or Qt's Wayland plugin is missing.
 """
@@ -18,10 +18,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import journeys as j  # noqa: E402
+import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
-from journeys import check  # noqa: E402
-from xharness import Failure, cp932_file, ini_text, poll  # noqa: E402
+from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 
 SKIP = 77
 SOCKET = "mizuka-wayland"
@@ -84,7 +83,7 @@ class WaylandSession(xh.Session):
         """A click on a main-bar button, through weston's seat."""
         if self.app.poll() is not None:
             raise Failure(f"mizuka ended (code {self.app.returncode}):\n{self.log()}")
-        self.click(self.output, *j.MAIN[button])
+        self.click(self.output, *ui.MAIN[button])
 
     def copied(self, button, want, what):
         """Clicks until wl-paste gives want: the first clicks may come before the window is
@@ -103,12 +102,12 @@ class WaylandSession(xh.Session):
 
 
 def journey(s):
-    cp932_file(s.path("mizuka.INI"), ini_text(j.profile_sections()))
-    cp932_file(s.path("pass.txt"), ini_text(j.SITES))
+    cp932_file(s.path("mizuka.INI"), ini_text(ui.profile_sections()))
+    cp932_file(s.path("pass.txt"), ini_text(ui.SITES))
     s.start_weston()
     s.start()
-    s.copied("〒", j.PERSON["全角"]["Postn"], "the postal code")
-    s.copied("会社名", j.PERSON["会社"]["Panynam"], "the company name")
+    s.copied("〒", ui.PERSON["全角"]["Postn"], "the postal code")
+    s.copied("会社名", ui.PERSON["会社"]["Panynam"], "the company name")
     check(HINT not in (s.paste("--list-types") or "").split(), "a profile copy is marked secret")
 
     # The lookup, typed through weston's keyboard.

@@ -25,6 +25,11 @@ class Failure(AssertionError):
     pass
 
 
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
 
