@@ -11,6 +11,7 @@
 
 using namespace mizuka;
 using testsupport::Beeps;
+using testsupport::ButtonRow;
 using testsupport::ClickAndRead;
 using testsupport::MarkShown;
 using testsupport::StartWithButton;
@@ -52,8 +53,8 @@ private slots:
         };
         for (const Row& r : scripted)
             for (int mode = 1; mode <= 3; ++mode)
-                QTest::addRow("%s mode %d", r.button, mode) << QString::fromLatin1(r.button) << mode
-                                                            << QString::fromUtf8(r.texts[mode - 1]);
+                QTest::newRow(ButtonRow(r.button, mode).constData()) << QString::fromLatin1(r.button) << mode
+                                                         << QString::fromUtf8(r.texts[mode - 1]);
         const std::pair<const char*, const char*> fixed[] = {
             {"Button13", "hanako@example.jp"},
             {"Button3", "hanako"},
@@ -72,7 +73,7 @@ private slots:
         };
         for (const auto& [button, text] : fixed)
             for (int mode : {1, 3})
-                QTest::addRow("%s mode %d", button, mode)
+                QTest::newRow(ButtonRow(button, mode).constData())
                     << QString::fromLatin1(button) << mode << QString::fromUtf8(text);
     }
     void copyButtons() {
@@ -82,7 +83,7 @@ private slots:
         Session s;
         auto* b = StartWithButton(s, button, mode);
         QVERIFY(b);
-        QCOMPARE(ClickAndRead(b), expected);
+        COMPARE_TEXT(ClickAndRead(b), expected);
         QCOMPARE(Form1->InputMode(), mode); // a copy leaves the script alone
         QVERIFY(!Form2->isVisible());       // the settings window was never shown
     }
@@ -91,11 +92,11 @@ private slots:
         Session s;
         s.Start();
         const char* captions[] = {"振り(&I)>>", "ｶﾀｶﾅ(&I)>>", "全角(&I)>>"};
-        QCOMPARE(Form1->inputFlagB->Caption(), QStringLiteral("全角(&I)>>"));
+        COMPARE_TEXT(Form1->inputFlagB->Caption(), QStringLiteral("全角(&I)>>"));
         for (int i = 0; i < 3; ++i) {
             Form1->inputFlagB->click();
             QCOMPARE(Form1->InputMode(), i == 2 ? 1 : i + 2);
-            QCOMPARE(Form1->inputFlagB->Caption(), QString::fromUtf8(captions[i]));
+            COMPARE_TEXT(Form1->inputFlagB->Caption(), QString::fromUtf8(captions[i]));
         }
     }
 
@@ -104,7 +105,7 @@ private slots:
         s.WriteProfile("[連絡]\r\nOther=\r\n");
         s.Start();
         const int beeps = Beeps();
-        QCOMPARE(ClickAndRead(Form1->Button22), QStringLiteral("(before)"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button22), QStringLiteral("(before)"));
         // ... and says so at once: the mark over the button and a beep, no box.
         QVERIFY(MarkShown(Form1->Button22));
         QCOMPARE(Beeps(), beeps + 1);
@@ -112,7 +113,7 @@ private slots:
         QTRY_VERIFY(!MarkShown(Form1->Button22));
         // A copy that has something to copy neither marks nor beeps.
         Form2->cOther->setText(QStringLiteral("値"));
-        QCOMPARE(ClickAndRead(Form1->Button22), QStringLiteral("値"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button22), QStringLiteral("値"));
         QVERIFY(!MarkShown(Form1->Button22));
         QCOMPARE(Beeps(), beeps + 1);
         // The ID and password buttons keep their own rules: nothing looked up, no mark.

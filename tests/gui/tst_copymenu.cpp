@@ -21,6 +21,7 @@
 
 using namespace mizuka;
 using testsupport::Beeps;
+using testsupport::ButtonRow;
 using testsupport::ClickAndRead;
 using testsupport::DistinctProfile;
 using testsupport::MarkShown;
@@ -77,6 +78,7 @@ const char* const NoFuriganaProfile =
     "[連絡]\r\nTelpo=\r\nKeipo=\r\nEmai1=\r\nEmai2=\r\nUrl11=\r\nOther=\r\nPfile=\r\n"
     "[会社]\r\nPanynam=\r\nPostnam=\r\nSectnam=\r\nTelnumb=\r\nFaxnumb=\r\nEmail7=\r\nUrl777=\r\n";
 const char* const MenuProfiles[] = {DistinctProfile, WideProfile, NoFuriganaProfile};
+const char* const ProfileNames[] = {"half-width hyphens", "full-width hyphens", "no furigana"};
 
 // The entries by letter: caption and conversion. The parts' captions depend on the item.
 struct Lettered {
@@ -148,7 +150,8 @@ private slots:
         };
         for (const auto& r : rows)
             for (int entry = 0; entry < 5; ++entry)
-                QTest::addRow("%s mode %d %s", r.button, r.mode, qPrintable(MenuCaptions[entry]))
+                QTest::addRow("%s: %s", ButtonRow(r.button, r.mode).constData(),
+                              qPrintable(MenuCaptions[entry]))
                     << QString::fromLatin1(r.button) << r.mode << MenuCaptions[entry]
                     << QString::fromUtf8(r.expected[entry]);
     }
@@ -161,14 +164,14 @@ private slots:
         auto* b = StartWithButton(s, button, mode);
         QVERIFY(b);
         const QString before = Form1->CopySource(b)->text();
-        QCOMPARE(MenuCopyAndRead(b, caption), expected);
+        COMPARE_TEXT(MenuCopyAndRead(b, caption), expected);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data->hasText());
         QVERIFY(!data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
         QCOMPARE(Form1->InputMode(), mode);             // the script stays
-        QCOMPARE(Form1->CopySource(b)->text(), before); // the edit too
+        COMPARE_TEXT(Form1->CopySource(b)->text(), before); // the edit too
         // A left click afterwards copies the text as it is.
-        QCOMPARE(ClickAndRead(b), before);
+        COMPARE_TEXT(ClickAndRead(b), before);
     }
 
     // Every entry of every button converts what a left click copies, in each script; in
@@ -183,14 +186,15 @@ private slots:
             SetMode(2);
             const QString furigana = ClickAndRead(b);
             for (int mode = 1; mode <= 3; ++mode) {
+                const testsupport::FailureContext at(ButtonRow(b->objectName(), mode));
                 SetMode(mode);
                 const QString plain = ClickAndRead(b);
                 const QString kana =
                     mode == 1 && WithReading.contains(b->objectName()) ? furigana : plain;
-                QCOMPARE(MenuCopyAndRead(b, MenuCaptions[0]), ToKatakana(kana));
-                QCOMPARE(MenuCopyAndRead(b, MenuCaptions[2]), ToHalfWidth(kana));
-                QCOMPARE(MenuCopyAndRead(b, MenuCaptions[3]), ToFullWidth(plain));
-                QCOMPARE(Form1->CopyText(b, mode, TextForm::AsIs), plain);
+                COMPARE_TEXT(MenuCopyAndRead(b, MenuCaptions[0]), ToKatakana(kana));
+                COMPARE_TEXT(MenuCopyAndRead(b, MenuCaptions[2]), ToHalfWidth(kana));
+                COMPARE_TEXT(MenuCopyAndRead(b, MenuCaptions[3]), ToFullWidth(plain));
+                COMPARE_TEXT(Form1->CopyText(b, mode, TextForm::AsIs), plain);
             }
         }
         int copyButtons = 0;
@@ -205,7 +209,7 @@ private slots:
         s.Start();
         for (const QString& caption : MenuCaptions) {
             const int beeps = Beeps();
-            QCOMPARE(MenuCopyAndRead(Form1->Button22, caption), QStringLiteral("(before)"));
+            COMPARE_TEXT(MenuCopyAndRead(Form1->Button22, caption), QStringLiteral("(before)"));
             QVERIFY(!Entry(Form1->CopyMenus()->Menu(), caption)->isEnabled());
             QCOMPARE(Beeps(), beeps); // a disabled entry cannot be chosen
         }
@@ -213,7 +217,7 @@ private slots:
         const int beeps = Beeps();
         QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
         Form1->CopyMenus()->Copy(Form1->Button22, TextForm::Katakana);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("(before)"));
+        COMPARE_TEXT(QGuiApplication::clipboard()->text(), QStringLiteral("(before)"));
         QVERIFY(MarkShown(Form1->Button22));
         QCOMPARE(Beeps(), beeps + 1);
         QVERIFY(g_messages.isEmpty());
@@ -306,7 +310,7 @@ private slots:
         for (const Row& r : rows)
             for (int mode = 1; mode <= 3; ++mode) {
                 const char* entries = r.entries[r.entries[1] ? mode - 1 : 0];
-                QTest::addRow("%d %s mode %d", r.profile, r.button, mode)
+                QTest::addRow("%s: %s", ProfileNames[r.profile], ButtonRow(r.button, mode).constData())
                     << r.profile << QString::fromLatin1(r.button) << mode
                     << QString::fromUtf8(entries);
             }
@@ -348,29 +352,29 @@ private slots:
             QVERIFY(l != std::end(Letters));
             if (!QStringLiteral("KHN").contains(letter)) listed << caption(*l);
             const int beeps = Beeps();
-            QCOMPARE(MenuCopyAndRead(b, caption(*l)),
+            COMPARE_TEXT(MenuCopyAndRead(b, caption(*l)),
                      expected.isEmpty() ? QStringLiteral("(before)") : expected);
             QAction* action = Entry(menu, caption(*l));
             QCOMPARE(action->isEnabled(), !expected.isEmpty());
             // The result after the caption, cut past 24 characters.
-            QCOMPARE(action->text(), expected.isEmpty()
+            COMPARE_TEXT(action->text(), expected.isEmpty()
                                          ? caption(*l)
                                          : caption(*l) + u'\t' + TCopyMenus::Preview(expected));
             QCOMPARE(TCopyMenus::Preview(expected).size(),
                      std::min<qsizetype>(expected.size(), 24));
-            QCOMPARE(Form1->CopyText(b, mode, l->form), expected); // the same without the menu
+            COMPARE_TEXT(Form1->CopyText(b, mode, l->form), expected); // the same without the menu
             if (expected.isEmpty()) {
                 // Chosen all the same: the clipboard stays, the button shows the mark.
                 QGuiApplication::clipboard()->setText(QStringLiteral("(before)"));
                 Form1->CopyMenus()->Copy(b, l->form);
-                QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("(before)"));
+                COMPARE_TEXT(QGuiApplication::clipboard()->text(), QStringLiteral("(before)"));
                 QVERIFY(MarkShown(b));
                 QCOMPARE(Beeps(), beeps + 1);
             } else {
                 QCOMPARE(Beeps(), beeps);
             }
         }
-        QCOMPARE(shown, listed);
+        COMPARE_TEXT(shown, listed);
         QVERIFY(g_messages.isEmpty());
     }
 
@@ -394,12 +398,12 @@ private slots:
         // A screen reader hears the result too.
         QVERIFY(access->child(0)->text(QAccessible::Name).endsWith(QStringLiteral("トウキョウト")));
         // The five entries first, as they always were; the others after a separator.
-        QCOMPARE(captions, MenuCaptions);
-        QCOMPARE(names, (QStringList{"全角カタカナ(K)", "ひらがな(H)", "半角(N)", "全角(Z)",
+        COMPARE_TEXT(captions, MenuCaptions);
+        COMPARE_TEXT(names, (QStringList{"全角カタカナ(K)", "ひらがな(H)", "半角(N)", "全角(Z)",
                                      "ハイフンなし(B)"}));
         QVERIFY(menu->actions()[MenuCaptions.size()]->isSeparator());
         // The main bar's face and size, not the desktop's.
-        QCOMPARE(menu->font().family(), SetFace(QStringLiteral("ＭＳ Ｐゴシック")));
+        COMPARE_TEXT(menu->font().family(), SetFace(QStringLiteral("ＭＳ Ｐゴシック")));
         QCOMPARE(menu->font().pixelSize(), 12);
         menu->close();
         // One menu serves every button.

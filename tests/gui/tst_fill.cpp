@@ -172,12 +172,12 @@ void TestFill::fillsFieldAfterField() {
         marks << QString::fromLatin1(
             QGuiApplication::clipboard()->mimeData()->data(u"x-kde-passwordManagerHint"_qs));
     };
-    QCOMPARE(Run(desktop, actions), QString());
-    QCOMPARE(desktop.typed, typed);
-    QCOMPARE(marks.last(), passwordLast ? u"secret"_qs : QString());
-    QCOMPARE(marks.first(), QString());
+    COMPARE_TEXT(Run(desktop, actions), QString());
+    COMPARE_TEXT(desktop.typed, typed);
+    COMPARE_TEXT(marks.last(), passwordLast ? u"secret"_qs : QString());
+    COMPARE_TEXT(marks.first(), QString());
     const QString after = QGuiApplication::clipboard()->text();
-    QCOMPARE(after.isEmpty() ? QString() : after, clipboardAfter);
+    COMPARE_TEXT(after.isEmpty() ? QString() : after, clipboardAfter);
 }
 
 void TestFill::waitsForTheWindowsReads() {
@@ -187,9 +187,9 @@ void TestFill::waitsForTheWindowsReads() {
     desktop.readDelay = 40;
     desktop.readTwice = true;
     TFiller::Timing timing;
-    QCOMPARE(Run(desktop, {FillAction::Paste(u"a"_qs), FillAction::Press(FillKey::Tab)}, timing),
+    COMPARE_TEXT(Run(desktop, {FillAction::Paste(u"a"_qs), FillAction::Press(FillKey::Tab)}, timing),
              QString());
-    QCOMPARE(desktop.typed, u"a\t"_qs);
+    COMPARE_TEXT(desktop.typed, u"a\t"_qs);
     QCOMPARE(desktop.readTimes.size(), std::size_t(2));
     QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[0] + timing.margin);
     QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[1] + timing.settle);
@@ -198,8 +198,8 @@ void TestFill::waitsForTheWindowsReads() {
 void TestFill::waitsForHeldModifiers() {
     FakeDesktop desktop;
     desktop.heldChecks = 5; // the shortcut's keys are let go a moment later
-    QCOMPARE(Run(desktop, {FillAction::Paste(u"a"_qs)}), QString());
-    QCOMPARE(desktop.typed, u"a"_qs);
+    COMPARE_TEXT(Run(desktop, {FillAction::Paste(u"a"_qs)}), QString());
+    COMPARE_TEXT(desktop.typed, u"a"_qs);
     // Held for good: the fill stops before sending anything.
     FakeDesktop stuck;
     stuck.heldChecks = 1 << 30;
@@ -207,7 +207,7 @@ void TestFill::waitsForHeldModifiers() {
     quick.heldCeiling = 100;
     QVERIFY(Run(stuck, {FillAction::Paste(u"a"_qs)}, quick).contains(u"押されたまま"_qs));
     QVERIFY(stuck.keys.empty());
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+    COMPARE_TEXT(QGuiApplication::clipboard()->text(), u"before"_qs);
 }
 
 void TestFill::refusesToStart_data() {
@@ -224,9 +224,9 @@ void TestFill::refusesToStart() {
     QFETCH(QString, reason);
     FakeDesktop desktop;
     desktop.active = target;
-    QCOMPARE(Run(desktop, Form()), reason);
+    COMPARE_TEXT(Run(desktop, Form()), reason);
     QVERIFY(desktop.keys.empty());
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+    COMPARE_TEXT(QGuiApplication::clipboard()->text(), u"before"_qs);
 }
 
 void TestFill::stopsWhenTheTargetChanges_data() {
@@ -253,10 +253,10 @@ void TestFill::stopsWhenTheTargetChanges() {
         if (change == u"closed") desktop.windows.erase(Browser);
         if (change == u"title") desktop.windows[Browser].title = u"ようこそ - Chromium"_qs;
     };
-    QCOMPARE(Run(desktop, Form()), reason);
+    COMPARE_TEXT(Run(desktop, Form()), reason);
     // Nothing after the change: neither the next item nor the password.
-    QCOMPARE(desktop.typed, u"山田花子\t"_qs);
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+    COMPARE_TEXT(desktop.typed, u"山田花子\t"_qs);
+    COMPARE_TEXT(QGuiApplication::clipboard()->text(), u"before"_qs);
 }
 
 void TestFill::stopsWhenAPasteIsNeverRead() {
@@ -264,10 +264,10 @@ void TestFill::stopsWhenAPasteIsNeverRead() {
     desktop.readDelay = -1;
     TFiller::Timing quick;
     quick.ceiling = 200;
-    QCOMPARE(Run(desktop, Form(), quick),
+    COMPARE_TEXT(Run(desktop, Form(), quick),
              u"1 番目の手順の前で止めました: 入力先のウィンドウが貼り付けを読みませんでした"_qs);
     QCOMPARE(desktop.keys.size(), std::size_t(1));
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+    COMPARE_TEXT(QGuiApplication::clipboard()->text(), u"before"_qs);
 }
 
 void TestFill::sequenceBecomesTheItemsOfTheMoment() {
@@ -287,7 +287,7 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     for (const FillAction& a : *actions)
         items << (a.kind == FillAction::Kind::Paste ? a.text : u"<key>"_qs);
     // The empty telephone pastes nothing.
-    QCOMPARE(items, (QStringList{u"山田花子"_qs, u"<key>"_qs, u"ヤマダハナコ"_qs, u"<key>"_qs,
+    COMPARE_TEXT(items, (QStringList{u"山田花子"_qs, u"<key>"_qs, u"ヤマダハナコ"_qs, u"<key>"_qs,
                                  u"123-4567"_qs, u"<key>"_qs, u"東京都桜町"_qs, u"<key>"_qs,
                                  u"<key>"_qs, u"hanako@example.jp"_qs}));
     // The copy menu's conversions for the item, and a refusal of one it does not offer.
@@ -303,9 +303,9 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     QStringList partTexts;
     for (const FillAction& a : *partActions)
         partTexts << a.text;
-    QCOMPARE(partTexts, (QStringList{u"123"_qs, u"090"_qs, u"YAMADA HANAKO"_qs}));
+    COMPARE_TEXT(partTexts, (QStringList{u"123"_qs, u"090"_qs, u"YAMADA HANAKO"_qs}));
     QVERIFY(!fill->Actions(*parts, &fault));
-    QCOMPARE(fault, u"4 番目の手順「名:スペース区切り」: この項目には使えない変換です"_qs);
+    COMPARE_TEXT(fault, u"4 番目の手順「名:スペース区切り」: この項目には使えない変換です"_qs);
     // The login needs a site looked up first.
     QVERIFY(!fill->Actions(fill->Sequences().sequences[1], &fault));
     QVERIFY(fault.contains(u"Get!"_qs));
@@ -328,8 +328,8 @@ void TestFill::stepByStepWithoutKeys() {
     clipboard->setText(u"before"_qs);
 
     // A fill asked for where there are no keys falls back, and says so.
-    QCOMPARE(fill->FillFocused(u"短い"_qs), QString());
-    QCOMPARE(clipboard->text(), u"山田花子"_qs);
+    COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
+    COMPARE_TEXT(clipboard->text(), u"山田花子"_qs);
     QVERIFY(fill->StepHint().contains(u"キーを送れない"_qs));
     QVERIFY(fill->StepHint().contains(u"1/4: 名前:全角 を貼り付けてください"_qs));
     const struct {
@@ -341,8 +341,8 @@ void TestFill::stepByStepWithoutKeys() {
         {u"山田花子"_qs, u"1/4: 名前:全角 を"_qs}, // over again
     };
     for (const auto& n : next) {
-        QCOMPARE(fill->FillNext(u"短い"_qs), QString());
-        QCOMPARE(clipboard->text(), n.clipboard);
+        COMPARE_TEXT(fill->FillNext(u"短い"_qs), QString());
+        COMPARE_TEXT(clipboard->text(), n.clipboard);
         QVERIFY2(fill->StepHint().contains(n.hint), qPrintable(fill->StepHint()));
         QVERIFY(!fill->StepHint().contains(u"キーを送れない"_qs));
     }
@@ -356,8 +356,8 @@ void TestFill::stepByStepWithoutKeys() {
 
     // An unknown sequence: the reason, and the clipboard kept.
     clipboard->setText(u"kept"_qs);
-    QCOMPARE(fill->FillNext(u"ない"_qs), u"入力手順「ない」はありません"_qs);
-    QCOMPARE(clipboard->text(), u"kept"_qs);
+    COMPARE_TEXT(fill->FillNext(u"ない"_qs), u"入力手順「ない」はありません"_qs);
+    COMPARE_TEXT(clipboard->text(), u"kept"_qs);
 }
 
 void TestFill::editorSavesTheSection() {
@@ -369,7 +369,7 @@ void TestFill::editorSavesTheSection() {
     auto* editor = w.form2->findChild<TFormFill*>();
     QVERIFY(editor != nullptr && editor->isVisible());
     QCOMPARE(editor->SeqList->count(), 2); // the built-ins
-    QCOMPARE(editor->SeqSteps->toPlainText(), u"名前:全角\n{TAB}\n名前:振り:全角カタカナ\n{TAB}\n"
+    COMPARE_TEXT(editor->SeqSteps->toPlainText(), u"名前:全角\n{TAB}\n名前:振り:全角カタカナ\n{TAB}\n"
                                                 u"〒:全角:半角\n{TAB}\n全住所:全角\n{TAB}\n電話\n{TAB}\nEmail(E)"_qs);
     // A new sequence, its steps picked: 携帯 without hyphens, then Tab.
     editor->NewClick();
@@ -384,7 +384,7 @@ void TestFill::editorSavesTheSection() {
     editor->ScriptBox->setCurrentText(u"ｶﾀｶﾅ"_qs);
     editor->FormBox->setCurrentIndex(0);
     editor->AddClick();
-    QCOMPARE(editor->SeqSteps->toPlainText(), u"携帯:ハイフンなし\n{TAB}\n名:ｶﾀｶﾅ"_qs);
+    COMPARE_TEXT(editor->SeqSteps->toPlainText(), u"携帯:ハイフンなし\n{TAB}\n名:ｶﾀｶﾅ"_qs);
     // ログイン goes.
     editor->SeqList->setCurrentRow(1);
     editor->DeleteClick();
@@ -402,7 +402,7 @@ void TestFill::editorSavesTheSection() {
     QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
     QVERIFY(testsupport::TheSeams().boxes[0].text.contains(
         u"[入力手順] 電話だけ: 2 番目の手順「{ENTER}」: {ENTER} は最後の手順にだけ書けます"_qs));
-    QCOMPARE(testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))), saved);
+    COMPARE_TEXT(testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))), saved);
     testsupport::TheSeams().Clear();
 }
 
@@ -431,7 +431,7 @@ void TestFill::shortcutKeys() {
     const QString got = ShortcutFault(keys);
     QVERIFY2(fault.isEmpty() ? got.isEmpty() : got.contains(fault), qPrintable(got));
     if (!keys.isEmpty()) QCOMPARE(ShortcutKeysym(keys[0]), keysym);
-    if (fault.isEmpty()) QCOMPARE(ShortcutText(keys), text);
+    if (fault.isEmpty()) COMPARE_TEXT(ShortcutText(keys), text);
 }
 
 // A shortcut kept in the profile is taken at the start; its press fills the focused window
@@ -456,13 +456,13 @@ void TestFill::shortcutThroughTheProfile() {
     desktop.ShortcutUsed(0);
     QTRY_COMPARE(testsupport::TheSeams().boxes.size(), 1);
     QVERIFY(testsupport::TheSeams().boxes[0].text.contains(u"Mizuka のウィンドウには入力しません"_qs));
-    QCOMPARE(desktop.typed, u"山田花子\t"_qs);
+    COMPARE_TEXT(desktop.typed, u"山田花子\t"_qs);
     testsupport::TheSeams().Clear();
 
     w.form2->FillClick();
     auto* editor = w.form2->findChild<TFormFill*>();
     QVERIFY(editor->SeqShortcut->isVisibleTo(editor) && !editor->ShortcutNote->isVisibleTo(editor));
-    QCOMPARE(editor->SeqShortcut->keySequence().toString(QKeySequence::PortableText), u"Ctrl+Alt+J"_qs);
+    COMPARE_TEXT(editor->SeqShortcut->keySequence().toString(QKeySequence::PortableText), u"Ctrl+Alt+J"_qs);
     // Recording: the keys are the editor's meanwhile.
     QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
     QApplication::sendEvent(editor->SeqShortcut, &in);

@@ -100,7 +100,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen << FocusName();
         }
-        QCOMPARE(seen, cycle + QStringList{cycle.first()});
+        COMPARE_TEXT(seen, cycle + QStringList{cycle.first()});
     }
 
     void altIClicksIdAndLeavesTheScript_data() {
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!QFile::exists(s.Ini()));
         QTest::keyClick(Form2->mPanynam, Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(QFile::exists(s.Ini()));
-        QCOMPARE(Form2->mPanynam->text(), QStringLiteral("会社名")); // no letter typed
+        COMPARE_TEXT(Form2->mPanynam->text(), QStringLiteral("会社名")); // no letter typed
         QTest::keyClick(Form2->mPanynam, Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!Form2->isVisible());
         QVERIFY(g_messages.empty());

@@ -56,10 +56,10 @@ private slots:
 
         // After a restart every value reads back as typed, blanks included.
         s.Start();
-        QCOMPARE(Form2->cTelnumb->text(), QString());
-        QCOMPARE(Form2->cOther->text(), QStringLiteral("  blanks kept  "));
-        QCOMPARE(Form2->zPostNum->text(), QStringLiteral("郵便番号"));
-        QCOMPARE(Form2->kPostNum->text(), QStringLiteral("ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"));
+        COMPARE_TEXT(Form2->cTelnumb->text(), QString());
+        COMPARE_TEXT(Form2->cOther->text(), QStringLiteral("  blanks kept  "));
+        COMPARE_TEXT(Form2->zPostNum->text(), QStringLiteral("郵便番号"));
+        COMPARE_TEXT(Form2->kPostNum->text(), QStringLiteral("ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ"));
     }
 
     // A value longer than an edit's default limit of 32 767 characters is shown, copied
@@ -72,8 +72,8 @@ private slots:
         WriteAll(s.Ini(), file);
         s.Start();
         const QString text = QString(39996, QLatin1Char('x')) + QStringLiteral("末尾");
-        QCOMPARE(Form2->cOther->text(), text);
-        QCOMPARE(ClickAndRead(Form1->Button22), text);
+        COMPARE_TEXT(Form2->cOther->text(), text);
+        COMPARE_TEXT(ClickAndRead(Form1->Button22), text);
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
         QCOMPARE(ReadAll(s.Ini()), file);
@@ -82,10 +82,10 @@ private slots:
             edit->setText(text);
             QVERIFY2(edit->text() == text, qPrintable(edit->objectName()));
         }
-        QCOMPARE(ClickAndRead(Form1->Button6), text);
+        COMPARE_TEXT(ClickAndRead(Form1->Button6), text);
         Form2->Button1->click();
         s.Start();
-        QCOMPARE(Form2->mUrl->text(), text);
+        COMPARE_TEXT(Form2->mUrl->text(), text);
     }
 
     void failingSaveShowsTheErrorAndCarriesOn() {
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(g_messages[0].text.contains(s.Ini()));
         QCOMPARE(g_messages[0].flags, MB_OK | MB_ICONERROR);
         QVERIFY(QFileInfo(s.Ini()).isDir());
-        QCOMPARE(Form2->zName->text(), QStringLiteral("typed"));
+        COMPARE_TEXT(Form2->zName->text(), QStringLiteral("typed"));
     }
 
     // A save writes the values typed since the load or the last save; a value another
@@ -145,13 +145,13 @@ private slots:
         Form2->findChild<QLineEdit*>(edit)->setText(typed);
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
-        QCOMPARE(testsupport::Unicode(testsupport::Bytes(ReadAll(s.Ini()))), after);
+        COMPARE_TEXT(testsupport::Unicode(testsupport::Bytes(ReadAll(s.Ini()))), after);
         // A second save, of another value, keeps the outside change too.
         Form2->mEmail->setText(QStringLiteral("x@y"));
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
         after.replace(QStringLiteral("Email7=info@yamada.example"), QStringLiteral("Email7=x@y"));
-        QCOMPARE(testsupport::Unicode(testsupport::Bytes(ReadAll(s.Ini()))), after);
+        COMPARE_TEXT(testsupport::Unicode(testsupport::Bytes(ReadAll(s.Ini()))), after);
     }
 
     // A value that cannot be stored as typed refuses the whole save, naming the field as
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(g_messages.size(), qsizetype(1));
         QVERIFY2(g_messages[0].text.contains(message), qPrintable(g_messages[0].text));
         QCOMPARE(ReadAll(s.Ini()), before);
-        QCOMPARE(Form2->cTelnumb->text(), text);
+        COMPARE_TEXT(Form2->cTelnumb->text(), text);
     }
 
     // The JIS forms input methods type are saved as the code page's twin of the same glyph.
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(ReadAll(s.Ini()).contains("\r\nOther=\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92"
                                           "\x81\xCA\x81\x5C\r\n"));
         s.Start();
-        QCOMPARE(Form2->cOther->text(), QStringLiteral(u"～∥－￠￡￢―"));
+        COMPARE_TEXT(Form2->cOther->text(), QStringLiteral(u"～∥－￠￡￢―"));
     }
 
     void unchangedEditsGiveBackTheirBytes() {
@@ -216,9 +216,9 @@ private slots:
         WriteAll(s.Ini(), file);
         s.Start();
         const QString shown = testsupport::Unicode(testsupport::Bytes(rows85) + Cp932("千代田区"));
-        QCOMPARE(Form2->zKuOrShi->text(), shown);
+        COMPARE_TEXT(Form2->zKuOrShi->text(), shown);
         QVERIFY(!shown.contains(QLatin1Char('A')));
-        QCOMPARE(ClickAndRead(Form1->Button10), shown);
+        COMPARE_TEXT(ClickAndRead(Form1->Button10), shown);
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
         QCOMPARE(ReadAll(s.Ini()), file);
@@ -251,9 +251,9 @@ private slots:
         };
         WriteAll(s.Ini(), utf16(text));
         s.Start();
-        QCOMPARE(Form2->zName->text(), QStringLiteral("Zoé😀"));
-        QCOMPARE(Form2->zFullnam->text(), QStringLiteral("山田Zoé😀"));
-        QCOMPARE(ClickAndRead(Form1->findChild<QAbstractButton*>(QStringLiteral("Button14"))),
+        COMPARE_TEXT(Form2->zName->text(), QStringLiteral("Zoé😀"));
+        COMPARE_TEXT(Form2->zFullnam->text(), QStringLiteral("山田Zoé😀"));
+        COMPARE_TEXT(ClickAndRead(Form1->findChild<QAbstractButton*>(QStringLiteral("Button14"))),
                  QStringLiteral("Zoé😀"));
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
@@ -307,14 +307,14 @@ private slots:
         WriteAll(s.Ini(), testsupport::Qb(testsupport::FileIn(text, encoding)));
         s.Start();
         auto* target = Form2->findChild<QLineEdit*>(edit);
-        QCOMPARE(target->text(), lines[0].mid(lines[0].indexOf(QLatin1Char('=')) + 1));
+        COMPARE_TEXT(target->text(), lines[0].mid(lines[0].indexOf(QLatin1Char('=')) + 1));
         target->setText(typed);
         Form2->Button1->click();
         QVERIFY2(g_messages.empty(), qPrintable(testsupport::TheSeams().Texts().join('\n')));
         text.replace(lines[0], lines[1]);
         QCOMPARE(ReadAll(s.Ini()), testsupport::Qb(testsupport::FileIn(text, encoding)));
         s.Start();
-        QCOMPARE(Form2->findChild<QLineEdit*>(edit)->text(), typed);
+        COMPARE_TEXT(Form2->findChild<QLineEdit*>(edit)->text(), typed);
     }
 };
 

@@ -52,7 +52,7 @@ private slots:
         QVERIFY(menu);
         const QList<QAction*> actions = menu->actions();
         QVERIFY(actions.size() > 3);
-        QCOMPARE(actions.last()->text(), QStringLiteral("ふりがなから作る(&F)"));
+        COMPARE_TEXT(actions.last()->text(), QStringLiteral("ふりがなから作る(&F)"));
         QVERIFY(actions[actions.size() - 2]->isSeparator());
         QVERIFY(!actions.first()->isSeparator()); // the toolkit's entries come first
         QTest::keyClick(menu, Qt::Key_F);
@@ -70,14 +70,14 @@ private slots:
             {Form2->kFullnam, "ﾔﾏﾀﾞﾊﾅｺ"},
         };
         for (const auto& [edit, text] : expected)
-            QCOMPARE(edit->text(), QString::fromUtf8(text));
+            COMPARE_TEXT(edit->text(), QString::fromUtf8(text));
         // The main bar copies the new texts at once.
         SetMode(3);
-        QCOMPARE(ClickAndRead(Form1->Button9), QStringLiteral("ﾎｯｶｲﾄﾞｳ"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button9), QStringLiteral("ﾎｯｶｲﾄﾞｳ"));
         // Ctrl+Z in one edit brings its text back; the others keep theirs.
         QTest::keyClick(Form2->kName, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(Form2->kName->text(), QStringLiteral("ﾊﾅｺ"));
-        QCOMPARE(Form2->kTodoufu->text(), QStringLiteral("ﾎｯｶｲﾄﾞｳ"));
+        COMPARE_TEXT(Form2->kName->text(), QStringLiteral("ﾊﾅｺ"));
+        COMPARE_TEXT(Form2->kTodoufu->text(), QStringLiteral("ﾎｯｶｲﾄﾞｳ"));
         // Nothing is written until a save; the save stores the new texts.
         QVERIFY(!ReadAll(s.Ini()).contains(QByteArray::fromStdString(Cp932("ﾎｯｶｲﾄﾞｳ"))));
         Form2->Button1->click();
@@ -110,9 +110,9 @@ private slots:
                  qPrintable(g_messages[0].text));
         QVERIFY2(g_messages[0].text.contains(field), qPrintable(g_messages[0].text));
         // Nothing changed, also in the edits before the one refused.
-        QCOMPARE(Form2->kPostNum->text(), QStringLiteral("ｶ100"));
-        QCOMPARE(Form2->kTodoufu->text(), QStringLiteral("ﾄｳｷｮｳﾄ"));
-        QCOMPARE(Form2->kMachi->text(), QStringLiteral("ﾁﾖﾀﾞ1"));
+        COMPARE_TEXT(Form2->kPostNum->text(), QStringLiteral("ｶ100"));
+        COMPARE_TEXT(Form2->kTodoufu->text(), QStringLiteral("ﾄｳｷｮｳﾄ"));
+        COMPARE_TEXT(Form2->kMachi->text(), QStringLiteral("ﾁﾖﾀﾞ1"));
         QVERIFY(!Form2->kMachi->isUndoAvailable());
     }
 
@@ -138,10 +138,10 @@ private slots:
         Session s;
         if (!profile.isEmpty()) s.WriteProfile(profile.toUtf8().constData());
         s.Start();
-        QCOMPARE(Form2->zJyusho->text(), jyusho); // the postal code is not part of it
-        QCOMPARE(Form2->zFullnam->text(), fullnam);
-        QCOMPARE(Form2->cEmail->text(), email);
-        QCOMPARE(ClickAndRead(Form1->Button13), email);
+        COMPARE_TEXT(Form2->zJyusho->text(), jyusho); // the postal code is not part of it
+        COMPARE_TEXT(Form2->zFullnam->text(), fullnam);
+        COMPARE_TEXT(Form2->cEmail->text(), email);
+        COMPARE_TEXT(ClickAndRead(Form1->Button13), email);
     }
 
     void typingIsCopiedAtOnceAndNothingIsRecomposed() {
@@ -153,31 +153,31 @@ private slots:
         QCOMPARE(Form2->PageControl1->currentWidget(), Form2->TabSheet5);
         Form2->zTodoufu->clear();
         QTest::keyClicks(Form2->zTodoufu, QStringLiteral("Osaka"));
-        QCOMPARE(ClickAndRead(Form1->Button9), QStringLiteral("Osaka"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button9), QStringLiteral("Osaka"));
 
         Form2->Button2->click(); // close: only hides
         QVERIFY(!Form2->isVisible());
         QVERIFY(Form1->isVisible());
         Form2->cEmain1->setText(QStringLiteral("taro"));
-        QCOMPARE(ClickAndRead(Form1->Button3), QStringLiteral("taro"));
-        QCOMPARE(ClickAndRead(Form1->Button9), QStringLiteral("Osaka"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button3), QStringLiteral("taro"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button9), QStringLiteral("Osaka"));
         // The compositions of start-up stay.
-        QCOMPARE(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
-        QCOMPARE(ClickAndRead(Form1->Button6),
+        COMPARE_TEXT(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button6),
                  QStringLiteral("東京都千代田区千代田1-1皇居ハイツ101"));
         Form2->Button1->click(); // a save recomputes nothing either
-        QCOMPARE(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
 
         // Typed into a composed edit: that text is copied.
         Form2->zFullnam->setText(QStringLiteral("別名"));
-        QCOMPARE(ClickAndRead(Form1->Button5), QStringLiteral("別名"));
+        COMPARE_TEXT(ClickAndRead(Form1->Button5), QStringLiteral("別名"));
 
         // "入力..." shows it again as it was left.
         Form2->PageControl1->setCurrentIndex(1);
         Form1->Button17->click();
         QVERIFY(Form2->isVisible());
         QCOMPARE(Form2->PageControl1->currentIndex(), 1);
-        QCOMPARE(Form2->zTodoufu->text(), QStringLiteral("Osaka"));
+        COMPARE_TEXT(Form2->zTodoufu->text(), QStringLiteral("Osaka"));
     }
 };
 

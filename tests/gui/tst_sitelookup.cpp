@@ -136,14 +136,14 @@ private slots:
         lookup(text);
         if (caption.isEmpty()) {
             QCOMPARE(boxes_.size(), 1);
-            QCOMPARE(boxes_[0].text,
+            COMPARE_TEXT(boxes_[0].text,
                      QStringLiteral("ごめん [") + text + QStringLiteral("]は\n見つかりませんでしたわ"));
-            QCOMPARE(boxes_[0].caption, QStringLiteral("確認"));
+            COMPARE_TEXT(boxes_[0].caption, QStringLiteral("確認"));
             QCOMPARE(boxes_[0].flags, MB_OK);
-            QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("Id(&I)"));
+            COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("Id(&I)"));
         } else {
             QCOMPARE(boxes_.size(), 0);
-            QCOMPARE(QString::fromUtf8(QByteArray::fromStdString(form1_->IdCaption())), caption);
+            COMPARE_TEXT(QString::fromUtf8(QByteArray::fromStdString(form1_->IdCaption())), caption);
         }
     }
 
@@ -175,11 +175,11 @@ private slots:
         start(Sjis("[qqq]\r\nid=q\r\n"));
         lookup(text);
         QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(boxes_[0].text,
+        COMPARE_TEXT(boxes_[0].text,
                  QStringLiteral("ごめん [") + shown + QStringLiteral("]は\n見つかりませんでしたわ"));
         lookup(text.left(text.size() / 2) + QStringLiteral("qqq") + text.mid(text.size() / 2));
         QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("q(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("q(&I)"));
     }
 
     // A file over the bound is not read: the list is empty, the reason is given once when
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(boxes_.size(), read ? 0 : 1);
         form1_->Button17->click(); // 入力...
         QVERIFY(form2_->isVisible());
-        QCOMPARE(form2_->cPfile->text(), passPath());
+        COMPARE_TEXT(form2_->cPfile->text(), passPath());
         form2_->hide();
     }
 
@@ -241,14 +241,14 @@ private slots:
             form1_->hide();
         } else {
             QTest::keyClick(form1_->ComboBox, Qt::Key_Down);
-            QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("zeta"));
+            COMPARE_TEXT(form1_->ComboBox->currentText(), QStringLiteral("zeta"));
             QCOMPARE(form1_->ComboBox->count(), 2);
         }
         // Done once: the list stays as it was filled.
         WriteAll(passPath(), Sjis("[other]\r\n"));
         form1_->FinishStart();
         QCOMPARE(form1_->ComboBox->count(), 2);
-        QCOMPARE(form1_->ComboBox->itemText(0), QStringLiteral("zeta"));
+        COMPARE_TEXT(form1_->ComboBox->itemText(0), QStringLiteral("zeta"));
     }
 
     void missingFileOrFolderFindsNothing_data() {
@@ -278,14 +278,14 @@ private slots:
         QStringList items;
         for (int i = 0; i < form1_->ComboBox->count(); ++i)
             items << form1_->ComboBox->itemText(i);
-        QCOMPARE(items, (QStringList{"zeta", "alpha", "example", "みずか"}));
-        QCOMPARE(form1_->ComboBox->currentText(), QString());
+        COMPARE_TEXT(items, (QStringList{"zeta", "alpha", "example", "みずか"}));
+        COMPARE_TEXT(form1_->ComboBox->currentText(), QString());
         // Typed text is not completed from the list.
         form1_->ComboBox->lineEdit()->setFocus();
         QTest::keyClicks(form1_->ComboBox->lineEdit(), QStringLiteral("Exa"));
-        QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("Exa"));
+        COMPARE_TEXT(form1_->ComboBox->currentText(), QStringLiteral("Exa"));
         QTest::keyClicks(form1_->ComboBox->lineEdit(), QStringLiteral("mple"));
-        QCOMPARE(form1_->ComboBox->currentText(), QStringLiteral("Example"));
+        COMPARE_TEXT(form1_->ComboBox->currentText(), QStringLiteral("Example"));
     }
 
     // Names whose bytes do not come back from Unicode: the NEC and IBM codes of one
@@ -330,7 +330,7 @@ private slots:
         start(file);
         QComboBox* combo = form1_->ComboBox;
         combo->setCurrentIndex(pick);
-        QCOMPARE(combo->currentText(), combo->itemText(pick));
+        COMPARE_TEXT(combo->currentText(), combo->itemText(pick));
         if (!append.isEmpty())
             combo->setEditText(combo->itemText(pick) + append);
         form1_->Button2->click();
@@ -395,9 +395,9 @@ private slots:
         QStringList texts;
         for (int i = 0; i < form1_->ComboBox->count(); ++i) {
             texts << form1_->ComboBox->itemText(i);
-            QCOMPARE(texts.back(), QString::fromStdString(Cp932ToUtf8(names[std::size_t(i)])));
+            COMPARE_TEXT(texts.back(), QString::fromStdString(Cp932ToUtf8(names[std::size_t(i)])));
         }
-        QCOMPARE(form1_->ComboBox->currentText(), QString());
+        COMPARE_TEXT(form1_->ComboBox->currentText(), QString());
         // The combo box's own search for its text (run when its edit loses the focus)
         // finds the first item that shows it, also where two names show the same text.
         const Qt::MatchFlags asOnFocusOut = Qt::MatchFixedString | Qt::MatchCaseSensitive;
@@ -421,59 +421,59 @@ private slots:
         // Before any lookup: "Id" is copied, the password button copies nothing.
         setClipboard(QStringLiteral("before"));
         form1_->pd->click();
-        QCOMPARE(clipboard(), QStringLiteral("before"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("before"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("Id"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("Id"));
 
         lookup(QStringLiteral("siteA"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("alice"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("alice"));
         QVERIFY(!clipboardMarkedSecret());
         form1_->pd->click();
-        QCOMPARE(clipboard(), QStringLiteral("pwA"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("pwA"));
         QVERIFY(clipboardMarkedSecret());
         QVERIFY(!form1_->Edit1->isVisible());
 
         // Found without "pd": the earlier password stays; the ID changes.
         lookup(QStringLiteral("siteB"));
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("bob(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("bob(&I)"));
         form1_->pd->click();
-        QCOMPARE(clipboard(), QStringLiteral("pwA"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("pwA"));
 
         // A miss keeps both.
         lookup(QStringLiteral("nowhere"));
         QCOMPARE(boxes_.size(), 1);
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("bob"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("bob"));
         form1_->pd->click();
-        QCOMPARE(clipboard(), QStringLiteral("pwA"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("pwA"));
 
         // Found without "id": the caption stays, the password changes.
         lookup(QStringLiteral("siteC"));
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("bob(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("bob(&I)"));
         form1_->pd->click();
-        QCOMPARE(clipboard(), QStringLiteral("pwC"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("pwC"));
 
         // IDs holding "(" or "&" are copied exactly; the caption is kept byte for byte.
         lookup(QStringLiteral("paren"));
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("abc(1)(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("abc(1)(&I)"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("abc(1)"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("abc(1)"));
         lookup(QStringLiteral("amp"));
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("a&b(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("a&b(&I)"));
         // Shown with its "&" intact; only the I of "(&I)" is marked.
-        QCOMPARE(form1_->id->Caption(), QStringLiteral("a&&b(&I)"));
+        COMPARE_TEXT(form1_->id->Caption(), QStringLiteral("a&&b(&I)"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("a&b"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("a&b"));
         lookup(QStringLiteral("kana"));
         QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), Sjis("ソゾ表(&I)"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("ソゾ表"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("ソゾ表"));
         lookup(QStringLiteral("lone"));
         QCOMPARE(QByteArray::fromStdString(form1_->IdCaption()), QByteArray("alpha-id\x81(&I)"));
         setClipboard(QStringLiteral("before"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral(u"alpha-id\uFFFD"));
+        COMPARE_TEXT(clipboard(), QStringLiteral(u"alpha-id\uFFFD"));
     }
 
     // A password file saved as Unicode: names listed as they are, found by a pasted text
@@ -506,10 +506,10 @@ private slots:
         QFETCH(int, more);
         start(file);
         QCOMPARE(form1_->ComboBox->count(), 2 + more);
-        QCOMPARE(form1_->ComboBox->itemText(0), QStringLiteral("みずか銀行"));
-        QCOMPARE(form1_->ComboBox->itemText(1), QStringLiteral("café"));
+        COMPARE_TEXT(form1_->ComboBox->itemText(0), QStringLiteral("みずか銀行"));
+        COMPARE_TEXT(form1_->ComboBox->itemText(1), QStringLiteral("café"));
         if (more > 0)
-            QCOMPARE(form1_->ComboBox->itemText(1 + more), QStringLiteral("site-003999-ソフト-é"));
+            COMPARE_TEXT(form1_->ComboBox->itemText(1 + more), QStringLiteral("site-003999-ソフト-é"));
         // The combo box's own search for its text, as when its edit loses the focus.
         const Qt::MatchFlags asOnFocusOut = Qt::MatchFixedString | Qt::MatchCaseSensitive;
         QCOMPARE(form1_->ComboBox->findText(QStringLiteral("café"), asOnFocusOut), 1);
@@ -518,15 +518,15 @@ private slots:
                      1 + more);
         lookup(QStringLiteral("https://café.example/login"));
         QVERIFY(boxes_.isEmpty());
-        QCOMPARE(form1_->id->Caption(), QStringLiteral("é😀(&I)"));
+        COMPARE_TEXT(form1_->id->Caption(), QStringLiteral("é😀(&I)"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QStringLiteral("é😀"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("é😀"));
         form1_->pd->click();
-        QCOMPARE(clipboard(), QStringLiteral("pä"));
+        COMPARE_TEXT(clipboard(), QStringLiteral("pä"));
         form1_->SpeedButton1->click();
-        QCOMPARE(opened(), QStringList{QStringLiteral("https://café.example/ü")});
+        COMPARE_TEXT(opened(), QStringList{QStringLiteral("https://café.example/ü")});
         lookup(QStringLiteral("ようこそみずか銀行へ"));
-        QCOMPARE(form1_->id->Caption(), QStringLiteral("taro(&I)"));
+        COMPARE_TEXT(form1_->id->Caption(), QStringLiteral("taro(&I)"));
         lookup(QStringLiteral("https://cafe.example/"));
         QCOMPARE(boxes_.size(), 1);
     }
@@ -557,7 +557,7 @@ private slots:
         QFETCH(bool, found);
         start("[" + name + "]\r\nid=" + id + "\r\npd=" + id + "\r\nother=" + id + "\r\n");
         const QString listed = testsupport::Unicode(testsupport::Bytes(name));
-        QCOMPARE(form1_->ComboBox->itemText(0), listed);
+        COMPARE_TEXT(form1_->ComboBox->itemText(0), listed);
         if (typed.isNull())
             form1_->ComboBox->setCurrentIndex(0);
         else
@@ -569,13 +569,13 @@ private slots:
         }
         QVERIFY(boxes_.isEmpty());
         const QString shownId = testsupport::Unicode(testsupport::Bytes(id));
-        QCOMPARE(form1_->id->Caption(), shownId + QStringLiteral("(&I)"));
+        COMPARE_TEXT(form1_->id->Caption(), shownId + QStringLiteral("(&I)"));
         form1_->id->click();
-        QCOMPARE(clipboard(), shownId);
+        COMPARE_TEXT(clipboard(), shownId);
         form1_->pd->click();
-        QCOMPARE(clipboard(), shownId);
+        COMPARE_TEXT(clipboard(), shownId);
         form1_->SpeedButton1->click(); // "other" holds the same bytes
-        QCOMPARE(opened(), QStringList{shownId});
+        COMPARE_TEXT(opened(), QStringList{shownId});
     }
 
     // The ID and the password go onto the clipboard without passing through any edit: an
@@ -598,13 +598,13 @@ private slots:
         for (const auto& c : cases) {
             setClipboard(QStringLiteral("-"));
             c.button->click();
-            QCOMPARE(clipboard(), c.copied);
-            QCOMPARE(edited, QStringList{QStringLiteral("typed")});
+            COMPARE_TEXT(clipboard(), c.copied);
+            COMPARE_TEXT(edited, QStringList{QStringLiteral("typed")});
             QVERIFY(form1_->Edit1->text().isEmpty());
             QVERIFY(!form1_->Edit1->isUndoAvailable());
             form1_->Edit1->undo();
             QVERIFY(form1_->Edit1->text().isEmpty());
-            QCOMPARE(clipboard(), c.copied);
+            COMPARE_TEXT(clipboard(), c.copied);
         }
         QVERIFY(clipboardMarkedSecret());
     }
@@ -615,18 +615,18 @@ private slots:
         start("[long]\r\nid=" + id + "\r\npd=" + pd + "\r\n");
         lookup(QStringLiteral("long"));
         form1_->id->click();
-        QCOMPARE(clipboard(), QString::fromLatin1(id));
+        COMPARE_TEXT(clipboard(), QString::fromLatin1(id));
         form1_->pd->click();
-        QCOMPARE(clipboard(), QString::fromLatin1(pd));
+        COMPARE_TEXT(clipboard(), QString::fromLatin1(pd));
     }
 
     void eachLookupReadsTheFileAfresh() {
         start(Sjis("[old]\r\nid=o\r\n"));
         WriteAll(passPath(), Sjis("[old]\r\nid=o2\r\n[new]\r\nid=n\r\n"));
         lookup(QStringLiteral("new"));
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("n(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("n(&I)"));
         lookup(QStringLiteral("old"));
-        QCOMPARE(QString::fromStdString(form1_->IdCaption()), QStringLiteral("o2(&I)"));
+        COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("o2(&I)"));
         QCOMPARE(form1_->ComboBox->count(), 1);  // the list stays as filled at start-up
     }
 
@@ -635,7 +635,7 @@ private slots:
                    "[emptyother]\r\nid=e\r\nother=\r\n"));
         form1_->ComboBox->setEditText(QStringLiteral("withother"));
         form1_->SpeedButton1->click();
-        QCOMPARE(opened(), QStringList{"https://w.example/"});
+        COMPARE_TEXT(opened(), QStringList{"https://w.example/"});
         QVERIFY(boxes_.isEmpty());
 
         // An empty "other" opens nothing and shows nothing.
@@ -681,7 +681,7 @@ private slots:
         form1_->SpeedButton1->click();
         QVERIFY(opened().isEmpty());
         QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(boxes_[0].text, QStringLiteral("サイトの other に制御文字 ") + named +
+        COMPARE_TEXT(boxes_[0].text, QStringLiteral("サイトの other に制御文字 ") + named +
                                      QStringLiteral(" があるため、開きません."));
         QCOMPARE(boxes_[0].flags, MB_OK | MB_ICONERROR);
     }
@@ -754,8 +754,8 @@ private slots:
         QFile f(record);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-        QCOMPARE(lines.value(0), QStringLiteral("1"));
-        QCOMPARE(lines.value(1), argument);
+        COMPARE_TEXT(lines.value(0), QStringLiteral("1"));
+        COMPARE_TEXT(lines.value(1), argument);
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pwned"))));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pwned2"))));
     }

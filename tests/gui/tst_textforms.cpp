@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "gui/TextForms.h"
+#include "TextCompare.h"
 
 using namespace mizuka;
 
@@ -148,7 +149,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(TextForm, form);
         QFETCH(QString, expected);
-        QCOMPARE(ToForm(text, form), expected);
+        COMPARE_TEXT(ToForm(text, form), expected);
     }
 
     // 〒 in two parts and telephone numbers in three, always in ASCII digits.
@@ -183,10 +184,10 @@ private slots:
         QFETCH(QStringList, postal);
         QFETCH(QStringList, phone);
         const auto [first, second] = PostalParts(text);
-        QCOMPARE((QStringList{first, second}), postal);
+        COMPARE_TEXT((QStringList{first, second}), postal);
         const auto parts = PhoneParts(text);
         QCOMPARE(parts.has_value(), !phone.isEmpty());
-        if (parts) QCOMPARE((QStringList{(*parts)[0], (*parts)[1], (*parts)[2]}), phone);
+        if (parts) COMPARE_TEXT((QStringList{(*parts)[0], (*parts)[1], (*parts)[2]}), phone);
     }
 
     // The conversions that read the item: readings in the 全角 script, names with a blank,
@@ -279,7 +280,7 @@ private slots:
         QFETCH(bool, offered);
         QFETCH(QString, expected);
         QCOMPARE(Offers(item, form), offered);
-        QCOMPARE(Convert(item, form), expected);
+        COMPARE_TEXT(Convert(item, form), expected);
     }
 };
 

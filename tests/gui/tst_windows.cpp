@@ -85,12 +85,12 @@ private slots:
             QTest::keyClick(Form1->ComboBox, Qt::Key_A);
             QVERIFY(Form2 != nullptr);
         } else if (first == QLatin1String("copy")) {
-            QCOMPARE(Form1->CopyText(Form1->Button1, 1, TextForm::AsIs), QStringLiteral("123-4567"));
+            COMPARE_TEXT(Form1->CopyText(Form1->Button1, 1, TextForm::AsIs), QStringLiteral("123-4567"));
         } else {
             Form1->Button17->click();
             QVERIFY(Form2 != nullptr && Form2->isVisible());
         }
-        QCOMPARE(Form2->zPostNum->text(), QStringLiteral("123-4567"));
+        COMPARE_TEXT(Form2->zPostNum->text(), QStringLiteral("123-4567"));
         // Made once, whatever wants it later.
         Form1->FinishStart();
         QCOMPARE(Form1->CopySource(Form1->Button1), Form2->zPostNum);
@@ -104,14 +104,14 @@ private slots:
     void layoutFontsAndPictures() {
         Session s;
         s.Start();
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Mizuka!"));
+        COMPARE_TEXT(Form1->windowTitle(), QStringLiteral("Mizuka!"));
         QCOMPARE(Form1->size(), QSize(830, 61));
         QCOMPARE(Form1->pos(), QPoint(141, 106));
-        QCOMPARE(Form2->windowTitle(), QStringLiteral("データ設定"));
+        COMPARE_TEXT(Form2->windowTitle(), QStringLiteral("データ設定"));
         QCOMPARE(Form2->pos(), QPoint(206, 152));
         QVERIFY(!Form2->cEmail->isVisibleTo(Form2));
         QVERIFY(!Form1->Edit1->isVisibleTo(Form1));
-        QCOMPARE(Form1->ComboBox->currentText(), QString());
+        COMPARE_TEXT(Form1->ComboBox->currentText(), QString());
         // The "＠" between "Email" and "ﾌﾟﾛﾊﾞｲﾀﾞ" is covered by neither.
         const QRect at(Form1->Label3->mapTo(Form1, QPoint(0, 0)), Form1->Label3->size());
         QVERIFY(!at.intersects(Form1->Button3->geometry()));
@@ -125,7 +125,7 @@ private slots:
         };
         for (const auto& [w, family, px] : fonts) {
             w->ensurePolished();
-            QCOMPARE(w->font().family(), SetFace(QString::fromUtf8(family)));
+            COMPARE_TEXT(w->font().family(), SetFace(QString::fromUtf8(family)));
             QCOMPARE(w->font().pixelSize(), px);
             // A Japanese face stands in, never a Chinese one.
             QVERIFY2(QFontInfo(w->font()).family().startsWith(QLatin1String("IPA")),
@@ -154,7 +154,7 @@ private slots:
         const QImage glyph = SiteButtonGlyph();
         QCOMPARE(qAlpha(glyph.pixel(0, 16)), 0);
         QCOMPARE(glyph.pixel(0, 4), qRgb(255, 255, 0)); // the shaft starts at the left edge
-        QCOMPARE(Form1->SpeedButton1->accessibleName(), QStringLiteral("サイトを開く"));
+        COMPARE_TEXT(Form1->SpeedButton1->accessibleName(), QStringLiteral("サイトを開く"));
         QVERIFY(!Form1->SpeedButton1->isCheckable());
     }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CoreSupport.h"
+#include "TextCompare.h"
 #include "gui/Application.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
@@ -75,6 +76,15 @@ public:
 
 // A profile of distinctive values, written as code-page-932 text (UTF-8 in the source).
 extern const char* const DistinctProfile;
+
+// A copy button and script as the user knows them, for a table row or a failure: the
+// button's caption and the script switch's, "都道府県 / 振り" for Button9 in script 2.
+QByteArray ButtonRow(const QString& button, int mode);
+inline QByteArray ButtonRow(const char* button, int mode) {
+    return ButtonRow(QString::fromLatin1(button), mode);
+}
+// The button's caption alone: "都道府県" for Button9.
+QString ButtonCaption(const QString& button);
 
 // Switches the main bar to script `mode` (1 全角, 2 振り, 3 ｶﾀｶﾅ) with its own button.
 void SetMode(int mode);
