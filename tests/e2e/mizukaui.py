@@ -167,13 +167,27 @@ def enter(s, text):
 def paste_into_edit(s, text):
     """Pastes text into the focused edit and waits until the edit holds it: the edit's
     own Ctrl+A, Ctrl+C must give the text back. Qt fetches a paste from the clipboard
-    owner while later keys wait, so a shortcut pressed at once could overtake it."""
-    s.paste(text)
-    s.set_clipboard("-- pasted --")
+    owner while later keys wait, so a shortcut pressed at once could overtake it.
+    The clipboard is then given another text, so that the check cannot read the pasted
+    one back from the clipboard itself; on a loaded machine that can happen before the
+    edit has asked for the paste, which then brings the other text: the edit's text is
+    selected and pasted again, with more time before the clipboard changes each round."""
+    rounds = [0]
+
+    def put():
+        s.paste(text)
+        time.sleep(min(0.2 * rounds[0], 1.0))
+        s.set_clipboard("-- pasted --")
 
     def holds():
         s.key("ctrl+a", "ctrl+c")
-        return s.clipboard() == text
+        if s.clipboard() == text:
+            return True
+        rounds[0] += 1
+        s.key("ctrl+a")
+        put()
+        return False
+    put()
     poll(f"the edit to hold the pasted {text!r}", holds, timeout=xh.TIMEOUT / 2, interval=0.05)
 
 
