@@ -100,8 +100,8 @@ private slots:
         reader.arm();
         app_.ShowException(Exception(Cp932(message)));
         QVERIFY(reader.seen);
-        QCOMPARE(reader.text, shown);
-        QCOMPARE(reader.title, app_.Title());
+        COMPARE_TEXT(reader.text, shown);
+        COMPARE_TEXT(reader.title, app_.Title());
         QCOMPARE(reader.icon, QMessageBox::Critical);
         QCOMPARE(reader.format, Qt::PlainText);
         QCOMPARE(reader.buttons, 1);
@@ -146,15 +146,15 @@ private slots:
             QCoreApplication::sendEvent(&target, &event);
         }
         QVERIFY(reader.seen);
-        QCOMPARE(reader.text, shown);
+        COMPARE_TEXT(reader.text, shown);
         QCOMPARE(reader.icon, QMessageBox::Critical);
     }
 
     void titleIsTheExecutableName() {
         app_.SetExeNameForTesting(NativePath("/opt/tools/Mizuka.bin"));
-        QCOMPARE(app_.Title(), QStringLiteral("Mizuka"));
+        COMPARE_TEXT(app_.Title(), QStringLiteral("Mizuka"));
         app_.SetExeNameForTesting(NativePath("/opt/tools/mizuka"));
-        QCOMPARE(app_.Title(), QStringLiteral("mizuka"));
+        COMPARE_TEXT(app_.Title(), QStringLiteral("mizuka"));
         app_.SetExeNameForTesting({});
     }
 
@@ -171,9 +171,9 @@ private slots:
         reader.arm();
         QCOMPARE(app_.MessageBox(text, QStringLiteral("確認"), MB_OK), 1);
         QVERIFY(reader.seen);
-        QCOMPARE(reader.text, text);
+        COMPARE_TEXT(reader.text, text);
         QCOMPARE(reader.format, Qt::PlainText);
-        QCOMPARE(reader.title, QStringLiteral("確認"));
+        COMPARE_TEXT(reader.title, QStringLiteral("確認"));
         QCOMPARE(reader.icon, QMessageBox::NoIcon);
         QCOMPARE(reader.buttons, 1);
     }
@@ -216,7 +216,7 @@ private slots:
             TForm2& form2 = *windows.form2;
             QCOMPARE(form1.InputMode(), 1);
             QCOMPARE(form1.ComboBox->count(), 0);
-            QCOMPARE(form1.ComboBox->currentText(), QString());
+            COMPARE_TEXT(form1.ComboBox->currentText(), QString());
             QVERIFY(!form2.isVisible());
             // Each row's settings edit, in table order.
             const char* const edits[ProfileRowCount] = {
@@ -229,18 +229,18 @@ private slots:
             const auto& table = ProfileTable();
             for (int row = 0; row < ProfileRowCount; ++row) {
                 const QLineEdit* edit = form2.*ProfileEdits[row];
-                QCOMPARE(edit->objectName(), QString::fromLatin1(edits[row]));
-                QCOMPARE(edit->text(), testsupport::Unicode(table[row].defaultValue));
+                COMPARE_TEXT(edit->objectName(), QString::fromLatin1(edits[row]));
+                COMPARE_TEXT(edit->text(), testsupport::Unicode(table[row].defaultValue));
             }
-            QCOMPARE(form2.zJyusho->text(), QStringLiteral("都道府県区／市町マンション"));
-            QCOMPARE(form2.zFullnam->text(), QStringLiteral("姓名名前"));
-            QCOMPARE(form2.cEmail->text(), QStringLiteral("E-mail1@E-mail2"));
-            QCOMPARE(form2.cPfile->text(), QStringLiteral("Pfile"));
+            COMPARE_TEXT(form2.zJyusho->text(), QStringLiteral("都道府県区／市町マンション"));
+            COMPARE_TEXT(form2.zFullnam->text(), QStringLiteral("姓名名前"));
+            COMPARE_TEXT(form2.cEmail->text(), QStringLiteral("E-mail1@E-mail2"));
+            COMPARE_TEXT(form2.cPfile->text(), QStringLiteral("Pfile"));
         }
         windows.Stop();
-        QCOMPARE(QDir(windows.dir.path())
-                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
+        COMPARE_TEXT(QDir(windows.dir.path())
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
     }
 };
 

@@ -53,8 +53,9 @@ private slots:
         };
         for (const Row& r : scripted)
             for (int mode = 1; mode <= 3; ++mode)
-                QTest::newRow(ButtonRow(r.button, mode).constData()) << QString::fromLatin1(r.button) << mode
-                                                         << QString::fromUtf8(r.texts[mode - 1]);
+                QTest::newRow(ButtonRow(r.button, mode).constData())
+                    << QString::fromLatin1(r.button) << mode
+                    << QString::fromUtf8(r.texts[mode - 1]);
         const std::pair<const char*, const char*> fixed[] = {
             {"Button13", "hanako@example.jp"},
             {"Button3", "hanako"},

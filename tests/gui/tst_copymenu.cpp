@@ -310,7 +310,8 @@ private slots:
         for (const Row& r : rows)
             for (int mode = 1; mode <= 3; ++mode) {
                 const char* entries = r.entries[r.entries[1] ? mode - 1 : 0];
-                QTest::addRow("%s: %s", ProfileNames[r.profile], ButtonRow(r.button, mode).constData())
+                QTest::addRow("%s: %s", ProfileNames[r.profile],
+                              ButtonRow(r.button, mode).constData())
                     << r.profile << QString::fromLatin1(r.button) << mode
                     << QString::fromUtf8(entries);
             }
@@ -353,13 +354,13 @@ private slots:
             if (!QStringLiteral("KHN").contains(letter)) listed << caption(*l);
             const int beeps = Beeps();
             COMPARE_TEXT(MenuCopyAndRead(b, caption(*l)),
-                     expected.isEmpty() ? QStringLiteral("(before)") : expected);
+                         expected.isEmpty() ? QStringLiteral("(before)") : expected);
             QAction* action = Entry(menu, caption(*l));
             QCOMPARE(action->isEnabled(), !expected.isEmpty());
             // The result after the caption, cut past 24 characters.
             COMPARE_TEXT(action->text(), expected.isEmpty()
-                                         ? caption(*l)
-                                         : caption(*l) + u'\t' + TCopyMenus::Preview(expected));
+                                             ? caption(*l)
+                                             : caption(*l) + u'\t' + TCopyMenus::Preview(expected));
             QCOMPARE(TCopyMenus::Preview(expected).size(),
                      std::min<qsizetype>(expected.size(), 24));
             COMPARE_TEXT(Form1->CopyText(b, mode, l->form), expected); // the same without the menu
@@ -400,7 +401,7 @@ private slots:
         // The five entries first, as they always were; the others after a separator.
         COMPARE_TEXT(captions, MenuCaptions);
         COMPARE_TEXT(names, (QStringList{"全角カタカナ(K)", "ひらがな(H)", "半角(N)", "全角(Z)",
-                                     "ハイフンなし(B)"}));
+                                         "ハイフンなし(B)"}));
         QVERIFY(menu->actions()[MenuCaptions.size()]->isSeparator());
         // The main bar's face and size, not the desktop's.
         COMPARE_TEXT(menu->font().family(), SetFace(QStringLiteral("ＭＳ Ｐゴシック")));

@@ -90,15 +90,15 @@ private slots:
         start(bin + QStringLiteral("/mizuka"));
         const QString shown =
             fullPath ? bin + QStringLiteral("/password.dat") : QStringLiteral("password.dat");
-        QCOMPARE(Form2->cPfile->text(), shown);
+        COMPARE_TEXT(Form2->cPfile->text(), shown);
         QCOMPARE(Form1->ComboBox->count(), 1);
         QVERIFY(finds(QStringLiteral("site")));
 
         Form2->Button1->click();
-        QCOMPARE(Messages(), QStringList());
+        COMPARE_TEXT(Messages(), QStringList());
         QVERIFY(ReadAll(ini).contains("\r\nPfile=" + Cp932(shown) + "\r\n"));
         start(bin + QStringLiteral("/mizuka"));
-        QCOMPARE(Form2->cPfile->text(), shown);
+        COMPARE_TEXT(Form2->cPfile->text(), shown);
         QVERIFY(finds(QStringLiteral("site")));
     }
 
@@ -116,7 +116,8 @@ private slots:
         QVERIFY(QDir().mkpath(bin + QStringLiteral("/mizuka.INI"))); // a folder in its place
         start(bin + QStringLiteral("/mizuka"));
         Form2->Button1->click();
-        QCOMPARE(Messages(), QStringList{bin + QStringLiteral("/mizuka.INI") + testsupport::CannotWriteShown});
+        COMPARE_TEXT(Messages(), QStringList{bin + QStringLiteral("/mizuka.INI") +
+                                             testsupport::CannotWriteShown});
     }
 
     // A program the user cannot write beside keeps the profile in the configuration
@@ -131,15 +132,15 @@ private slots:
 
         // The first start finds nothing and makes nothing.
         start(bin + QStringLiteral("/mizuka"));
-        QCOMPARE(Form2->cPfile->text(), QStringLiteral("Pfile"));
+        COMPARE_TEXT(Form2->cPfile->text(), QStringLiteral("Pfile"));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/config")));
 
         // The first save makes the private folder and file; nothing goes beside the program.
         Form2->cPfile->clear();
         Form2->Button1->click();
-        QCOMPARE(Messages(), QStringList());
-        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList());
+        COMPARE_TEXT(Messages(), QStringList());
+        COMPARE_TEXT(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(config).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
@@ -151,14 +152,14 @@ private slots:
         WriteAll(config + QStringLiteral("/password.dat"), PasswordFile);
         WriteAll(bin + QStringLiteral("/password.dat"), "[decoy]\r\nid=no\r\n");
         start(bin + QStringLiteral("/mizuka"));
-        QCOMPARE(Form2->cPfile->text(), config + QStringLiteral("/password.dat"));
+        COMPARE_TEXT(Form2->cPfile->text(), config + QStringLiteral("/password.dat"));
         QVERIFY(finds(QStringLiteral("site")));
 
         // A bare name too.
         Form2->cPfile->setText(QStringLiteral("password.dat"));
         Form2->Button1->click();
         start(bin + QStringLiteral("/mizuka"));
-        QCOMPARE(Form2->cPfile->text(), QStringLiteral("password.dat"));
+        COMPARE_TEXT(Form2->cPfile->text(), QStringLiteral("password.dat"));
         QVERIFY(finds(QStringLiteral("site")));
     }
 
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin));
         start(bin + QStringLiteral("/mizuka"));
         Form2->Button1->click();
-        QCOMPARE(Messages(), QStringList());
+        COMPARE_TEXT(Messages(), QStringList());
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(bin + QStringLiteral("/mizuka.INI")).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
@@ -190,7 +191,7 @@ private slots:
         WriteAll(config + QStringLiteral("/mizuka.INI"),
                  Cp932(QStringLiteral("[連絡]\r\nTelpo=config\r\n")));
         start(bin + QStringLiteral("/mizuka"));
-        QCOMPARE(Form2->cTelnumb->text(), QStringLiteral("beside"));
+        COMPARE_TEXT(Form2->cTelnumb->text(), QStringLiteral("beside"));
     }
 
     // A save killed half-way through writing the profile in place (the profile has a
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(state.Journals().size(), std::size_t(1));
 
         start(bin + QStringLiteral("/mizuka"));
-        QCOMPARE(Form2->cTelnumb->text(), QStringLiteral("new"));
+        COMPARE_TEXT(Form2->cTelnumb->text(), QStringLiteral("new"));
         QCOMPARE(state.Journals(), std::vector<std::string>{});
         QCOMPARE(ReadAll(dir.path() + QStringLiteral("/second")), ReadAll(ini));
     }

@@ -187,8 +187,9 @@ void TestFill::waitsForTheWindowsReads() {
     desktop.readDelay = 40;
     desktop.readTwice = true;
     TFiller::Timing timing;
-    COMPARE_TEXT(Run(desktop, {FillAction::Paste(u"a"_qs), FillAction::Press(FillKey::Tab)}, timing),
-             QString());
+    COMPARE_TEXT(
+        Run(desktop, {FillAction::Paste(u"a"_qs), FillAction::Press(FillKey::Tab)}, timing),
+        QString());
     COMPARE_TEXT(desktop.typed, u"a\t"_qs);
     QCOMPARE(desktop.readTimes.size(), std::size_t(2));
     QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[0] + timing.margin);
@@ -264,8 +265,9 @@ void TestFill::stopsWhenAPasteIsNeverRead() {
     desktop.readDelay = -1;
     TFiller::Timing quick;
     quick.ceiling = 200;
-    COMPARE_TEXT(Run(desktop, Form(), quick),
-             u"1 番目の手順の前で止めました: 入力先のウィンドウが貼り付けを読みませんでした"_qs);
+    COMPARE_TEXT(
+        Run(desktop, Form(), quick),
+        u"1 番目の手順の前で止めました: 入力先のウィンドウが貼り付けを読みませんでした"_qs);
     QCOMPARE(desktop.keys.size(), std::size_t(1));
     COMPARE_TEXT(QGuiApplication::clipboard()->text(), u"before"_qs);
 }
@@ -288,8 +290,8 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
         items << (a.kind == FillAction::Kind::Paste ? a.text : u"<key>"_qs);
     // The empty telephone pastes nothing.
     COMPARE_TEXT(items, (QStringList{u"山田花子"_qs, u"<key>"_qs, u"ヤマダハナコ"_qs, u"<key>"_qs,
-                                 u"123-4567"_qs, u"<key>"_qs, u"東京都桜町"_qs, u"<key>"_qs,
-                                 u"<key>"_qs, u"hanako@example.jp"_qs}));
+                                     u"123-4567"_qs, u"<key>"_qs, u"東京都桜町"_qs, u"<key>"_qs,
+                                     u"<key>"_qs, u"hanako@example.jp"_qs}));
     // The copy menu's conversions for the item, and a refusal of one it does not offer.
     std::string error;
     const auto parts = ParseFillSequence(
@@ -369,8 +371,9 @@ void TestFill::editorSavesTheSection() {
     auto* editor = w.form2->findChild<TFormFill*>();
     QVERIFY(editor != nullptr && editor->isVisible());
     QCOMPARE(editor->SeqList->count(), 2); // the built-ins
-    COMPARE_TEXT(editor->SeqSteps->toPlainText(), u"名前:全角\n{TAB}\n名前:振り:全角カタカナ\n{TAB}\n"
-                                                u"〒:全角:半角\n{TAB}\n全住所:全角\n{TAB}\n電話\n{TAB}\nEmail(E)"_qs);
+    COMPARE_TEXT(editor->SeqSteps->toPlainText(),
+                 u"名前:全角\n{TAB}\n名前:振り:全角カタカナ\n{TAB}\n"
+                 u"〒:全角:半角\n{TAB}\n全住所:全角\n{TAB}\n電話\n{TAB}\nEmail(E)"_qs);
     // A new sequence, its steps picked: 携帯 without hyphens, then Tab.
     editor->NewClick();
     editor->SeqName->setText(u"電話だけ"_qs);
@@ -462,7 +465,8 @@ void TestFill::shortcutThroughTheProfile() {
     w.form2->FillClick();
     auto* editor = w.form2->findChild<TFormFill*>();
     QVERIFY(editor->SeqShortcut->isVisibleTo(editor) && !editor->ShortcutNote->isVisibleTo(editor));
-    COMPARE_TEXT(editor->SeqShortcut->keySequence().toString(QKeySequence::PortableText), u"Ctrl+Alt+J"_qs);
+    COMPARE_TEXT(editor->SeqShortcut->keySequence().toString(QKeySequence::PortableText),
+                 u"Ctrl+Alt+J"_qs);
     // Recording: the keys are the editor's meanwhile.
     QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
     QApplication::sendEvent(editor->SeqShortcut, &in);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "gui/fill/PortalKeys.h"
+#include "TextCompare.h"
 
 using namespace mizuka;
 
@@ -117,12 +118,12 @@ void TestFillPortal::init() {
 void TestFillPortal::keysInOrderOnOneSession() {
     QVERIFY(TPortalKeys::Available());
     TPortalKeys keys;
-    QCOMPARE(Open(keys), QString());
+    COMPARE_TEXT(Open(keys), QString());
     QVERIFY(keys.IsOpen());
     keys.Paste(false);
     keys.Press(0xff09); // Tab
     keys.Paste(true);
-    QCOMPARE(Open(keys), QString()); // open already: no second session, no second dialog
+    COMPARE_TEXT(Open(keys), QString()); // open already: no second session, no second dialog
     const QStringList want{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
                            u"Start"_qs,
                            u"key ffe3 down"_qs, u"key 76 down"_qs, u"key 76 up"_qs,
@@ -137,12 +138,12 @@ void TestFillPortal::refusalGivesTheReason() {
     portal_.waitForFinished();
     QVERIFY(StartPortal({u"deny"_qs}));
     TPortalKeys keys;
-    QCOMPARE(Open(keys), u"キー入力の許可がありませんでした"_qs);
+    COMPARE_TEXT(Open(keys), u"キー入力の許可がありませんでした"_qs);
     QVERIFY(!keys.IsOpen());
     keys.Paste(false); // sends nothing without a session
     QTest::qWait(100);
-    QCOMPARE(Log(), (QStringList{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
-                                 u"Start"_qs}));
+    COMPARE_TEXT(Log(), (QStringList{u"CreateSession"_qs,
+                                     u"SelectDevices types=1 persist_mode=2"_qs, u"Start"_qs}));
 }
 
 // The portal's token goes to a file only the user may read, and the next run (another
@@ -151,9 +152,9 @@ void TestFillPortal::permissionRememberedBetweenRuns() {
     QVERIFY(RestartPortal({}));
     {
         TPortalKeys first;
-        QCOMPARE(Open(first), QString());
+        COMPARE_TEXT(Open(first), QString());
     }
-    QCOMPARE(Token(), u"token-1"_qs);
+    COMPARE_TEXT(Token(), u"token-1"_qs);
     const QFileInfo file(QString::fromStdString(PortalTokenPath().bytes));
     QCOMPARE(int(file.permissions() & 0x7777), int(QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ReadUser | QFile::WriteUser));
@@ -161,10 +162,11 @@ void TestFillPortal::permissionRememberedBetweenRuns() {
              int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                  QFile::WriteUser | QFile::ExeUser));
     TPortalKeys second;
-    QCOMPARE(Open(second), QString());
-    QCOMPARE(Selects(), (QStringList{u"SelectDevices types=1 persist_mode=2"_qs,
-                                     u"SelectDevices types=1 persist_mode=2 restore_token=token-1"_qs}));
-    QCOMPARE(Token(), u"token-2"_qs);
+    COMPARE_TEXT(Open(second), QString());
+    COMPARE_TEXT(Selects(),
+                 (QStringList{u"SelectDevices types=1 persist_mode=2"_qs,
+                              u"SelectDevices types=1 persist_mode=2 restore_token=token-1"_qs}));
+    COMPARE_TEXT(Token(), u"token-2"_qs);
 }
 
 void TestFillPortal::tokenAfterTheAnswer_data() {
@@ -199,10 +201,10 @@ void TestFillPortal::tokenAfterTheAnswer() {
     f.close();
     TPortalKeys keys;
     const QString got = Open(keys);
-    QCOMPARE(got, fault);
+    COMPARE_TEXT(got, fault);
     QCOMPARE(keys.IsOpen(), fault.isEmpty());
-    QCOMPARE(Selects(), selects);
-    QCOMPARE(Token(), after);
+    COMPARE_TEXT(Selects(), selects);
+    COMPARE_TEXT(Token(), after);
     QCOMPARE(QFile::exists(path), !after.isNull());
 }
 

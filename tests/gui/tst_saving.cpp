@@ -254,7 +254,7 @@ private slots:
         COMPARE_TEXT(Form2->zName->text(), QStringLiteral("Zoé😀"));
         COMPARE_TEXT(Form2->zFullnam->text(), QStringLiteral("山田Zoé😀"));
         COMPARE_TEXT(ClickAndRead(Form1->findChild<QAbstractButton*>(QStringLiteral("Button14"))),
-                 QStringLiteral("Zoé😀"));
+                     QStringLiteral("Zoé😀"));
         Form2->Button1->click();
         QVERIFY(g_messages.empty());
         QCOMPARE(ReadAll(s.Ini()), utf16(text));

@@ -164,7 +164,7 @@ private slots:
         // The compositions of start-up stay.
         COMPARE_TEXT(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
         COMPARE_TEXT(ClickAndRead(Form1->Button6),
-                 QStringLiteral("東京都千代田区千代田1-1皇居ハイツ101"));
+                     QStringLiteral("東京都千代田区千代田1-1皇居ハイツ101"));
         Form2->Button1->click(); // a save recomputes nothing either
         COMPARE_TEXT(ClickAndRead(Form1->Button13), QStringLiteral("hanako@example.jp"));
 

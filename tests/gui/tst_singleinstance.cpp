@@ -18,6 +18,7 @@
 
 #include "core/Exception.h"
 #include "gui/desktop/SingleInstance.h"
+#include "TextCompare.h"
 
 using namespace mizuka;
 using namespace std::chrono_literals;
@@ -102,7 +103,7 @@ private slots:
             NativePath(QFile::encodeName(files_.filePath(second)).toStdString()));
         QCOMPARE(a == b, same);
         for (const QString& path : {a, b}) {
-            QCOMPARE(QFileInfo(path).path(), runtime_.path());
+            COMPARE_TEXT(QFileInfo(path).path(), runtime_.path());
             QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("mizuka-%1-").arg(::getuid())),
                      qPrintable(path));
         }
@@ -148,12 +149,12 @@ private slots:
 
         const auto reply = LaterStart(path, request);
         QVERIFY(reply.has_value());
-        QCOMPARE(reply->message, message);
+        COMPARE_TEXT(reply->message, message);
         QCOMPARE(reply->status, status);
         QCOMPARE(raised, request.name == QLatin1String(kRaiseRequest) ? 1 : 0);
         // The running copy goes on serving.
-        QCOMPARE(LaterStart(path, {QStringLiteral("echo"), {QStringLiteral("again")}})->message,
-                 QStringLiteral("again"));
+        COMPARE_TEXT(LaterStart(path, {QStringLiteral("echo"), {QStringLiteral("again")}})->message,
+                     QStringLiteral("again"));
     }
 
     // Whatever lies at the socket's path when no copy runs, the start goes on and listens,
@@ -190,8 +191,8 @@ private slots:
         QVERIFY(S_ISSOCK(st.st_mode));
         QCOMPARE(st.st_mode & 077, 0u);
         QCOMPARE(st.st_uid, ::getuid());
-        QCOMPARE(LaterStart(path, {QStringLiteral("echo"), {QStringLiteral("found")}})->message,
-                 QStringLiteral("found"));
+        COMPARE_TEXT(LaterStart(path, {QStringLiteral("echo"), {QStringLiteral("found")}})->message,
+                     QStringLiteral("found"));
     }
 
     // A copy that holds the socket but does not answer (stopped, or hanging): the later

@@ -136,14 +136,15 @@ private slots:
         lookup(text);
         if (caption.isEmpty()) {
             QCOMPARE(boxes_.size(), 1);
-            COMPARE_TEXT(boxes_[0].text,
-                     QStringLiteral("ごめん [") + text + QStringLiteral("]は\n見つかりませんでしたわ"));
+            COMPARE_TEXT(boxes_[0].text, QStringLiteral("ごめん [") + text +
+                                             QStringLiteral("]は\n見つかりませんでしたわ"));
             COMPARE_TEXT(boxes_[0].caption, QStringLiteral("確認"));
             QCOMPARE(boxes_[0].flags, MB_OK);
             COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("Id(&I)"));
         } else {
             QCOMPARE(boxes_.size(), 0);
-            COMPARE_TEXT(QString::fromUtf8(QByteArray::fromStdString(form1_->IdCaption())), caption);
+            COMPARE_TEXT(QString::fromUtf8(QByteArray::fromStdString(form1_->IdCaption())),
+                         caption);
         }
     }
 
@@ -175,8 +176,8 @@ private slots:
         start(Sjis("[qqq]\r\nid=q\r\n"));
         lookup(text);
         QCOMPARE(boxes_.size(), 1);
-        COMPARE_TEXT(boxes_[0].text,
-                 QStringLiteral("ごめん [") + shown + QStringLiteral("]は\n見つかりませんでしたわ"));
+        COMPARE_TEXT(boxes_[0].text, QStringLiteral("ごめん [") + shown +
+                                         QStringLiteral("]は\n見つかりませんでしたわ"));
         lookup(text.left(text.size() / 2) + QStringLiteral("qqq") + text.mid(text.size() / 2));
         QCOMPARE(boxes_.size(), 1);
         COMPARE_TEXT(QString::fromStdString(form1_->IdCaption()), QStringLiteral("q(&I)"));
@@ -509,7 +510,8 @@ private slots:
         COMPARE_TEXT(form1_->ComboBox->itemText(0), QStringLiteral("みずか銀行"));
         COMPARE_TEXT(form1_->ComboBox->itemText(1), QStringLiteral("café"));
         if (more > 0)
-            COMPARE_TEXT(form1_->ComboBox->itemText(1 + more), QStringLiteral("site-003999-ソフト-é"));
+            COMPARE_TEXT(form1_->ComboBox->itemText(1 + more),
+                         QStringLiteral("site-003999-ソフト-é"));
         // The combo box's own search for its text, as when its edit loses the focus.
         const Qt::MatchFlags asOnFocusOut = Qt::MatchFixedString | Qt::MatchCaseSensitive;
         QCOMPARE(form1_->ComboBox->findText(QStringLiteral("café"), asOnFocusOut), 1);
@@ -682,7 +684,7 @@ private slots:
         QVERIFY(opened().isEmpty());
         QCOMPARE(boxes_.size(), 1);
         COMPARE_TEXT(boxes_[0].text, QStringLiteral("サイトの other に制御文字 ") + named +
-                                     QStringLiteral(" があるため、開きません."));
+                                         QStringLiteral(" があるため、開きません."));
         QCOMPARE(boxes_[0].flags, MB_OK | MB_ICONERROR);
     }
 

@@ -85,7 +85,8 @@ private slots:
             QTest::keyClick(Form1->ComboBox, Qt::Key_A);
             QVERIFY(Form2 != nullptr);
         } else if (first == QLatin1String("copy")) {
-            COMPARE_TEXT(Form1->CopyText(Form1->Button1, 1, TextForm::AsIs), QStringLiteral("123-4567"));
+            COMPARE_TEXT(Form1->CopyText(Form1->Button1, 1, TextForm::AsIs),
+                         QStringLiteral("123-4567"));
         } else {
             Form1->Button17->click();
             QVERIFY(Form2 != nullptr && Form2->isVisible());

@@ -108,18 +108,17 @@ const char* const DistinctProfile =
     "Telnumb=03-5555-6666\r\nFaxnumb=03-7777-8888\r\n"
     "Email7=info@yamada.example\r\nUrl777=http://yamada.example/\r\n";
 
-
 QString ButtonCaption(const QString& button) {
     // The captions on the bar; the company's phone and URL are named as the company's.
     static const std::pair<const char*, const char*> captions[] = {
-        {"Button1", "〒"},          {"Button9", "都道府県"},  {"Button10", "区・市"},
-        {"Button7", "町～"},        {"Button8", "ﾏﾝｼｮﾝ名"},   {"Button6", "全住所"},
-        {"Button11", "氏"},         {"Button14", "名"},       {"Button5", "名前"},
-        {"Button13", "Email(E)"},   {"Button3", "Email"},     {"Button4", "ﾌﾟﾛﾊﾞｲﾀﾞ"},
-        {"Button16", "電話"},       {"Button20", "携帯"},     {"Button21", "URL"},
-        {"Button22", "その他"},     {"Button15", "会社名"},   {"Button31", "部署名"},
-        {"Button35", "課名"},       {"Button33", "会社電話"}, {"Button36", "会社URL"},
-        {"Button32", "FAX"},        {"Button34", "E-mail"},
+        {"Button1", "〒"},        {"Button9", "都道府県"},  {"Button10", "区・市"},
+        {"Button7", "町～"},      {"Button8", "ﾏﾝｼｮﾝ名"},   {"Button6", "全住所"},
+        {"Button11", "氏"},       {"Button14", "名"},       {"Button5", "名前"},
+        {"Button13", "Email(E)"}, {"Button3", "Email"},     {"Button4", "ﾌﾟﾛﾊﾞｲﾀﾞ"},
+        {"Button16", "電話"},     {"Button20", "携帯"},     {"Button21", "URL"},
+        {"Button22", "その他"},   {"Button15", "会社名"},   {"Button31", "部署名"},
+        {"Button35", "課名"},     {"Button33", "会社電話"}, {"Button36", "会社URL"},
+        {"Button32", "FAX"},      {"Button34", "E-mail"},
     };
     for (const auto& [name, caption] : captions)
         if (button == QLatin1String(name)) return QString::fromUtf8(caption);

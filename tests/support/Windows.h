@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "CoreSupport.h"
-#include "TextCompare.h"
 #include "gui/Application.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
+#include "TextCompare.h"
 
 class QAbstractButton;
 
