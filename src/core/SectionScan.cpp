@@ -16,8 +16,6 @@ namespace {
 
 using namespace ini;
 
-constexpr std::size_t PieceSize = std::size_t(1) << 20;
-
 // The names listed so far, with a table of them by folded hash that tells a later name
 // equal to one of them; the table is grown as the list grows, a fifth of it kept free.
 class NameSet {
@@ -154,7 +152,7 @@ ReadStatus Feed(const NativePath& path, long long maxBytes,
     TextFeed feed([&](std::string_view text) { return chunk(text, self->Encoding()); });
     self = &feed;
     bool more = true;
-    const ReadStatus status = ReadFilePieces(path, PieceSize, maxBytes, [&](std::string_view p) {
+    const ReadStatus status = ReadFilePieces(path, ScanPieceBytes, maxBytes, [&](std::string_view p) {
         return more = feed.Piece(p);
     });
     if (status == ReadStatus::Ok && more) feed.End();

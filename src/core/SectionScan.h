@@ -3,6 +3,7 @@
 // keeps are in memory: the list of section names, or the first listed name that a test
 // accepts together with its keys. A pass that has what it wants reads no further.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@
 #include "core/UnicodeText.h"
 
 namespace mizuka {
+
+// The size of a piece. Small pieces keep the pass's memory small: a freed piece of a
+// megabyte raised the allocator's threshold for handing memory back to the system, so the
+// list's growing buffers after it stayed resident (2.5 MB more at 100 000 names,
+// measured); reading is as fast.
+inline constexpr std::size_t ScanPieceBytes = std::size_t(128) << 10;
 
 // The first section that a find pass accepts, and its values ("id", "pd", "other").
 struct TFoundSection {

@@ -6,6 +6,7 @@
 #include "core/FileNames.h"
 #include "core/IniFile.h"
 #include "core/PassFile.h"
+#include "core/SectionScan.h"
 #include "core/TextIndex.h"
 #include "CoreSupport.h"
 
@@ -235,13 +236,13 @@ void TestPassFile::readsAfresh() {
     QCOMPARE(pf.readId("b"), std::string("new"));
 }
 
-// The file is read in pieces of 1 MiB. Files that put a section line, a line break, the
-// found section's keys or a line longer than a piece across the cuts, and Unicode files of
-// more than a piece, give what the whole file read at once gives.
+// The file is read in pieces of ScanPieceBytes. Files that put a section line, a line
+// break, the found section's keys or a line longer than a piece across the cuts, and
+// Unicode files of more than a piece, give what the whole file read at once gives.
 void TestPassFile::streamedAsReadWhole_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
-    const int piece = 1 << 20;
+    const int piece = static_cast<int>(ScanPieceBytes);
     // `head`, comment lines up to `at` bytes, then `tail`. The head of a code-page file
     // shows at once that it is not UTF-8 (83 41 is ア), so that it is read piece by piece.
     auto padTo = [](int at, const QByteArray& tail, const QByteArray& head = ";\x83\x41\r\n") {
