@@ -149,7 +149,6 @@ int main(int argc, char** argv) {
         settle.start();
         Until([&] { return settle.elapsed() > 200; });
         QComboBox* combo = form->ComboBox;
-        const long startKb = ResidentKb();
 
         PaintWatch list(combo->view()->viewport());
         auto t0 = Clock::now();
@@ -158,6 +157,9 @@ int main(int argc, char** argv) {
         open.push_back(Ms(t0, Clock::now()));
         combo->hidePopup();
         Until([&] { return !combo->view()->isVisible(); });
+        // From here: the lookups. The list view the toolkit makes when the list is first
+        // opened (about a megabyte at 100 000 names) is the drop-down's, not a lookup's.
+        const long startKb = ResidentKb();
 
         combo->setEditText(url);
         t0 = Clock::now();
