@@ -6,24 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Descriptor.h"
+
 namespace mizuka {
 
 namespace {
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Opens a regular file for reading without waiting on a FIFO.
-ReadStatus OpenRegular(const NativePath& path, Fd& f, struct stat& st) {
+ReadStatus OpenRegular(const NativePath& path, Descriptor& f, struct stat& st) {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO.
-    f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (f.fd < 0)
+    f.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (f.get() < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Unreadable;
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::Unreadable;
+    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::Unreadable;
     return ReadStatus::Ok;
 }
 
@@ -31,7 +26,7 @@ ReadStatus OpenRegular(const NativePath& path, Fd& f, struct stat& st) {
 
 ReadStatus ReadFilePieces(const NativePath& path, std::size_t pieceSize, long long maxBytes,
                           const std::function<bool(std::string_view)>& f) {
-    Fd file{-1};
+    Descriptor file;
     struct stat st {};
     if (const ReadStatus s = OpenRegular(path, file, st); s != ReadStatus::Ok) return s;
     if (st.st_size > maxBytes) return ReadStatus::TooLarge;
@@ -40,7 +35,7 @@ ReadStatus ReadFilePieces(const NativePath& path, std::size_t pieceSize, long lo
     std::string piece(std::min(pieceSize, std::max<std::size_t>(size + 1, 4096)), '\0');
     long long total = 0;
     for (;;) {
-        const ssize_t n = ::read(file.fd, piece.data(), piece.size());
+        const ssize_t n = ::read(file.get(), piece.data(), piece.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return ReadStatus::Unreadable;
@@ -54,7 +49,7 @@ ReadStatus ReadFilePieces(const NativePath& path, std::size_t pieceSize, long lo
 
 ReadStatus ReadFileBytes(const NativePath& path, std::string& bytes) {
     bytes.clear();
-    Fd f{-1};
+    Descriptor f;
     struct stat st {};
     if (const ReadStatus s = OpenRegular(path, f, st); s != ReadStatus::Ok) return s;
 
@@ -63,7 +58,7 @@ ReadStatus ReadFileBytes(const NativePath& path, std::string& bytes) {
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-        const ssize_t n = ::read(f.fd, bytes.data() + used, bytes.size() - used);
+        const ssize_t n = ::read(f.get(), bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             bytes.clear();

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/Descriptor.h"
 #include "core/Exception.h"
 #include "gui/CodePageQString.h"
 
@@ -161,22 +162,6 @@ bool WriteAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
     }
     return true;
 }
-
-// A file descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // One connection of a later start: its socket, closed with it, and what it sent so far.
 class Peer : public QSocketNotifier {
