@@ -155,30 +155,23 @@ TForm1::TForm1(TApplication*) {
     FContact = std::move(profile.FContact);
     FCompany = std::move(profile.FCompany);
     auto file = std::make_unique<passFile>(FContact.Pfile, where.folder);
-    const auto read = [](passFile& file) {
-        SiteSnapshot sites;
-        file.readSites(sites.names);
-        sites.tooLarge = file.TooLarge();
-        sites.encoding = file.Encoding();
-        sites.filePath = file.FilePath();
-        return sites;
-    };
     std::error_code unknown;
     const std::uintmax_t bytes =
         file->IsOpen() ? std::filesystem::file_size(file->FilePath().bytes, unknown) : 0;
-    if (!unknown && bytes <= InlineReadBytes) {
-        // A small file is read at once: starting a thread would cost more time than the
-        // read, and a megabyte of memory for its stack and allocator arena. The deferred
-        // read runs here; its result (or failure) waits for the list to be filled.
-        FSiteSnapshot = std::async(std::launch::deferred, [file = std::move(file), read] {
-            return read(*file);
-        });
-        FSiteSnapshot.wait();
-    } else {
-        FSiteSnapshot = std::async(std::launch::async, [file = std::move(file), read] {
-            return read(*file);
-        });
-    }
+    // A small file is read at once: starting a thread would cost more time than the read,
+    // and a megabyte of memory for its stack and allocator arena. The deferred read runs
+    // here; its result (or failure) waits for the list to be filled.
+    const bool small = !unknown && bytes <= InlineReadBytes;
+    FSiteSnapshot = std::async(small ? std::launch::deferred : std::launch::async,
+                               [file = std::move(file)] {
+                                   SiteSnapshot sites;
+                                   file->readSites(sites.names);
+                                   sites.tooLarge = file->TooLarge();
+                                   sites.encoding = file->Encoding();
+                                   sites.filePath = file->FilePath();
+                                   return sites;
+                               });
+    if (small) FSiteSnapshot.wait();
 
     // The window's face is set before the layout is built: every control created by it
     // starts with that font instead of changing it afterwards.
