@@ -89,30 +89,47 @@ mizuka_run 100000 >/dev/null
 : >"$work/widget.txt"
 : >"$work/m100.txt"
 : >"$work/m100000.txt"
-# Alternating, so that a slower spell of the machine falls on every program alike.
-for ((i = 1; i <= runs; i++)); do
-  floor_run >>"$work/floor.txt"
-  widget_run >>"$work/widget.txt"
-  mizuka_run 100 >>"$work/m100.txt"
-  mizuka_run 100000 >>"$work/m100000.txt"
+# Alternating, so that a slower spell of the machine falls on every program alike, and
+# each round starting with the next program, so that none always follows the same one.
+one_run() {
+  case $1 in
+    0) floor_run >>"$work/floor.txt" ;;
+    1) widget_run >>"$work/widget.txt" ;;
+    2) mizuka_run 100 >>"$work/m100.txt" ;;
+    3) mizuka_run 100000 >>"$work/m100000.txt" ;;
+  esac
+}
+for ((i = 0; i < runs; i++)); do
+  for ((k = 0; k < 4; k++)); do
+    one_run $(((i + k) % 4))
+  done
 done
 
 col() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
 
+# The spread of the ratio: its quartiles over the rounds, each round's runs paired.
+spread() { # COLUMN SERIES BASE
+  paste -d' ' <(cut -d' ' -f"$1" "$work/$2.txt") <(cut -d' ' -f"$1" "$work/$3.txt") |
+    awk '{ print $1 / $2 }' | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.2f-%.2f", v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }'
+}
+
 # name, column, unit, series, base series, goal (0: information)
 row() {
-  local m f
+  local m f s
   m=$(col "$4" "$2")
   f=$(col "$5" "$2")
-  awk -v n="$1" -v u="$3" -v m="$m" -v f="$f" -v t="$6" 'BEGIN {
+  s=$(spread "$2" "$4" "$5")
+  awk -v n="$1" -v u="$3" -v m="$m" -v f="$f" -v s="$s" -v t="$6" 'BEGIN {
     r = m / f
     tgt = (t > 0) ? sprintf("<= %.2f  %s", t, (r <= t ? "met" : "MISSED")) : "(information)"
-    printf "%-40s %9.1f %-2s %9.1f %-2s %6.2f  %s\n", n, m, u, f, u, r, tgt
+    printf "%-40s %9.1f %-2s %9.1f %-2s %6.2f %-11s  %s\n", n, m, u, f, u, r, s, tgt
   }'
 }
 
-printf "\nWhole program: medians of %d runs each, ratio = first / second\n" "$runs"
-printf "%-40s %12s %12s %6s  %s\n" "measure" "program" "floor" "ratio" "goal"
+printf "\nWhole program: medians of %d runs each, ratio = first / second;\n" "$runs"
+printf "spread: the quartiles of the ratio, round by round\n"
+printf "%-40s %12s %12s %6s %-11s  %s\n" "measure" "program" "floor" "ratio" "spread" "goal"
 row "first frame, 100 sites / widget floor" 1 ms m100 widget 1.10
 row "first frame, 100 sites / text floor" 1 ms m100 floor 1.20
 row "peak memory, 100 sites / text floor" 3 kB m100 floor 1.15
@@ -124,9 +141,15 @@ row "widget floor / text floor, first frame" 1 ms widget floor 0
 row "widget floor / text floor, peak memory" 3 kB widget floor 0
 awk -v a="$(col m100 3)" -v b="$(col m100000 3)" 'BEGIN {
   g = (b - a) * 1024 / (100000 - 100)
-  printf "%-40s %9.1f B  per site            <= 45  %s\n", "peak memory growth, 100 -> 100 000 sites",
-    g, (g <= 45 ? "met" : "MISSED")
+  printf "%-40s %9.1f %-2s %12s %6s %-11s  <= 45  %s\n", "peak memory growth, 100 -> 100 000 sites",
+    g, "B", "per site", "", "", (g <= 45 ? "met" : "MISSED")
 }'
+# The fastest run of each: what a start costs with the least of the machine's other work
+# in it, since that only ever adds time.
+fastest() { cut -d' ' -f1 "$work/$1.txt" | sort -g | head -n1; }
+printf "%-40s %s\n" "fastest first frame (information)" \
+  "$(printf "text floor %.1f ms, widget floor %.1f ms, 100 sites %.1f ms, 100 000 sites %.1f ms" \
+    "$(fastest floor)" "$(fastest widget)" "$(fastest m100)" "$(fastest m100000)")"
 echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets;"
 echo " widget floor: the bar's 40 widgets from its layout, no data and no settings window)"
 
