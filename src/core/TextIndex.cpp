@@ -54,10 +54,24 @@ std::vector<std::uint32_t> SuffixArray(std::string_view s) {
     return sa;
 }
 
+// One bit for each of the 65 536 byte pairs.
+constexpr std::size_t PairWords = 65536 / 64;
+
+std::size_t PairOf(const unsigned char* p) noexcept {
+    return std::size_t(p[0]) << 8 | p[1];
+}
+
 } // namespace
 
-TTextIndex::TTextIndex(std::string_view text) : text_(text) {
+TTextIndex::TTextIndex(std::string_view text) : text_(text), pairs_(PairWords) {
     if (text.empty()) return;
+    // Pairs at every offset, boundary or not: a name that occurs has each of its pairs
+    // somewhere in the text, so a missing one rules it out and nothing that occurs is lost.
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const std::size_t pair = PairOf(t + i);
+        pairs_[pair / 64] |= std::uint64_t(1) << (pair % 64);
+    }
     std::vector<bool> boundary(text.size(), false);
     for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
         boundary[i] = true;
@@ -67,8 +81,17 @@ TTextIndex::TTextIndex(std::string_view text) : text_(text) {
         if (boundary[start]) suffixes_.push_back(start);
 }
 
+bool TTextIndex::HasPairsOf(std::string_view name) const noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        const std::size_t pair = PairOf(p + i);
+        if (!(pairs_[pair / 64] >> (pair % 64) & 1)) return false;
+    }
+    return true;
+}
+
 bool TTextIndex::Occurs(std::string_view name) const noexcept {
-    if (name.empty() || name.size() > text_.size()) return false;
+    if (name.empty() || name.size() > text_.size() || !HasPairsOf(name)) return false;
     // Binary search for a suffix that starts with the name. Every suffix between the two
     // ends shares at least the shorter of their common prefixes with the name, so each
     // comparison starts after it.

@@ -4,6 +4,8 @@
 // character boundary of the text, exactly as AnsiPos counts it, but each question costs
 // about the name's length instead of the text's: the index is the sorted list of the
 // text's suffixes that begin on a boundary, and a name occurs when it is a prefix of one.
+// Most names of a long file occur nowhere in the text: a table of the byte pairs the text
+// holds turns them away before the search, by a pair of theirs that it lacks.
 
 #include <cstdint>
 #include <string>
@@ -21,8 +23,11 @@ public:
     bool Occurs(std::string_view name) const noexcept;
 
 private:
+    bool HasPairsOf(std::string_view name) const noexcept;
+
     std::string_view text_;
     std::vector<std::uint32_t> suffixes_; // start offsets, in byte order of the suffixes
+    std::vector<std::uint64_t> pairs_;    // a bit for each two bytes found side by side
 };
 
 } // namespace mizuka
