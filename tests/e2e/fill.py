@@ -2,7 +2,8 @@
 """Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
 switched on, the form served from 127.0.0.1, its fields read back through DevTools.
 
-    fill.py PROGRAM JOURNEY   (fill_form, fill_abort, fill_command, fill_shortcut)
+    fill.py PROGRAM JOURNEY   (fill_form, fill_abort, fill_command, fill_shortcut,
+                               fill_shortcut_held)
 
 Exits 77 (skipped) where Chromium, openbox or fcitx5 is missing.
 """
@@ -130,7 +131,28 @@ def fill_shortcut(s):
     ui.close_main(s, main)
 
 
-JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_shortcut)}
+def fill_shortcut_held(s):
+    """The shortcut held down for longer than the fill waits for let-go keys: the key
+    repeats all that time, and the form is filled once, after the keys are let go, with
+    no message."""
+    profile(s, shortcuts=[("会員登録", "Ctrl+Alt+J")])
+    browser = s.start_chromium()
+    main = ui.start(s)
+    s.activate(browser)
+    s.set_clipboard("before")
+    s.xdotool("keydown", "ctrl+alt+j")
+    time.sleep(4.5)
+    s.xdotool("keyup", "j", "alt", "ctrl")
+    poll("the form filled", lambda: s.field_values() == registration(), timeout=20)
+    s.wait_clipboard("before", "the clipboard given back")
+    time.sleep(1)
+    check(s.windows(".") == [main], f"windows besides the main bar: {s.windows('.')}")
+    check(s.field_values() == registration(), f"filled again: {s.field_values()}")
+    ui.close_main(s, main)
+
+
+JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_shortcut,
+                                    fill_shortcut_held)}
 
 
 def main(argv):

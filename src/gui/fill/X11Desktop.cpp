@@ -241,6 +241,7 @@ public:
             Ungrab(g);
         grabs_.clear();
         pressed_ = -1;
+        ++release_; // a start still to come is off
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -270,6 +271,9 @@ private:
 
     // A press of a grabbed combination, and the release of its key: the sequence starts
     // on the release, when the grab has ended and the keys go to the focused window again.
+    // A key held down repeats as a release and a press at the same moment, so the start
+    // waits a little and is called off by a press that follows: it comes once, on the
+    // last release, however long the keys were held.
     bool ShortcutKey(const xcb_generic_event_t* e) {
         const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
         if (k->event != root_ || grabs_.empty()) return false;
@@ -279,15 +283,15 @@ private:
             pressed_ = -1;
             for (const Taken& g : grabs_)
                 if (g.key == k->detail && g.modifiers == mods) pressed_ = g.id;
+            if (pressed_ >= 0) ++release_;
             return pressed_ >= 0;
         }
         if (pressed_ < 0) return false;
         for (const Taken& g : grabs_)
             if (g.id == pressed_ && g.key == k->detail) {
                 pressed_ = -1;
-                // Not inside the toolkit's event handling.
-                QTimer::singleShot(0, &alive_, [this, id = g.id] {
-                    if (ShortcutUsed) ShortcutUsed(id);
+                QTimer::singleShot(RepeatGapMs, &alive_, [this, id = g.id, release = ++release_] {
+                    if (release == release_ && ShortcutUsed) ShortcutUsed(id);
                 });
                 return true;
             }
@@ -350,8 +354,12 @@ private:
     WindowId previous_ = 0;
     uint16_t numLock_ = 0;
     std::vector<Taken> grabs_;
-    int pressed_ = -1; // the shortcut whose key is down
-    QObject alive_;    // a shortcut's call still to come goes with the desktop
+    // How long a release waits for the press of a key's repeat, which the server sends
+    // right behind it.
+    static constexpr int RepeatGapMs = 50;
+    int pressed_ = -1;     // the shortcut whose key is down
+    unsigned release_ = 0; // the last release counted; a later press or release calls it off
+    QObject alive_;        // a shortcut's call still to come goes with the desktop
 };
 
 } // namespace
