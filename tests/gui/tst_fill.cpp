@@ -145,6 +145,7 @@ private slots:
     void shortcutKeys_data();
     void shortcutKeys();
     void shortcutThroughTheProfile();
+    void requestDuringAFillLeavesIt();
     void shortcutRefusals();
     void shortcutElsewhereNamesTheDesktopsSetting();
 };
@@ -485,6 +486,28 @@ void TestFill::shortcutThroughTheProfile() {
     QVERIFY(desktop.grabs.empty());
     QCOMPARE(fill->Sequences().sequences[0].shortcut, std::string());
     QVERIFY(testsupport::TheSeams().boxes.isEmpty());
+}
+
+// A second request while a fill runs (a desktop shortcut pressed twice) is answered, with
+// no box: a box would take the focus from the window being filled and end that fill.
+void TestFill::requestDuringAFillLeavesIt() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[ふりがな]\r\nSeinm=やまだ\r\n"
+                   "[入力手順]\r\n短い=名前:全角,{TAB},氏:振り\r\n別={TAB}\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    FakeDesktop& desktop = GiveFakeDesktop(fill);
+    QSignalSpy finished(fill->Filler(), &TFiller::Finished);
+    COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
+    QVERIFY(fill->Filler()->Running());
+    for (const QString& name : {u"短い"_qs, u"別"_qs})
+        COMPARE_TEXT(fill->FillFocused(name), u"入力手順「%1」: ほかの入力手順を実行中です"_qs.arg(name));
+    QVERIFY(finished.wait(10000));
+    COMPARE_TEXT(finished.first().first().toString(), QString());
+    COMPARE_TEXT(desktop.typed, u"山田花子\tやまだ"_qs);
+    QTest::qWait(20);
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 0);
 }
 
 // A combination another program holds, or one that is no shortcut, is named in one

@@ -262,6 +262,10 @@ void TFillControl::EnsureDesktop() {
 }
 
 QString TFillControl::FillFocused(const QString& name) {
+    // A fill under way goes on undisturbed: a box now would take the focus from the
+    // window being filled and so end that fill. The request's answer says why.
+    if (filler_ != nullptr && filler_->Running())
+        return QStringLiteral("入力手順「%1」: %2").arg(name, TFiller::BusyText());
     EnsureDesktop();
     if (desktop_ == nullptr) return StepByStep(name, true);
     QString fault;

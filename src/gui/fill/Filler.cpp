@@ -59,7 +59,7 @@ TFiller::~TFiller() {
 }
 
 QString TFiller::Start(WindowId target, std::vector<FillAction> actions) {
-    if (running_) return QStringLiteral("ほかの入力手順を実行中です");
+    if (running_) return BusyText();
     const FillWindow w = desktop_->Describe(target);
     if (target == 0 || !w.exists) return QStringLiteral("入力先のウィンドウが分かりません");
     if (w.ours) return QStringLiteral("Mizuka のウィンドウには入力しません");

@@ -60,6 +60,8 @@ public:
     // nothing has happened and Finished is not sent.
     QString Start(WindowId target, std::vector<FillAction> actions);
     bool Running() const { return running_; }
+    // Why a fill does not start while another runs.
+    static QString BusyText() { return QStringLiteral("ほかの入力手順を実行中です"); }
     // Stops at once, giving the clipboard back as it was.
     void Abort(const QString& reason);
 
