@@ -489,7 +489,8 @@ void TestFill::shortcutThroughTheProfile() {
 }
 
 // A second request while a fill runs (a desktop shortcut pressed twice) is answered, with
-// no box: a box would take the focus from the window being filled and end that fill.
+// no box: a box would take the focus from the window being filled and end that fill; nor
+// does a step-by-step request put its item on the clipboard in the middle of it.
 void TestFill::requestDuringAFillLeavesIt() {
     testsupport::TheSeams().Clear();
     testsupport::Windows w;
@@ -501,8 +502,11 @@ void TestFill::requestDuringAFillLeavesIt() {
     QSignalSpy finished(fill->Filler(), &TFiller::Finished);
     COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
     QVERIFY(fill->Filler()->Running());
-    for (const QString& name : {u"短い"_qs, u"別"_qs})
-        COMPARE_TEXT(fill->FillFocused(name), u"入力手順「%1」: ほかの入力手順を実行中です"_qs.arg(name));
+    for (const QString& name : {u"短い"_qs, u"別"_qs}) {
+        const QString busy = u"入力手順「%1」: ほかの入力手順を実行中です"_qs.arg(name);
+        COMPARE_TEXT(fill->FillFocused(name), busy);
+        COMPARE_TEXT(fill->FillNext(name), busy); // the step-by-step's item would be pasted
+    }
     QVERIFY(finished.wait(10000));
     COMPARE_TEXT(finished.first().first().toString(), QString());
     COMPARE_TEXT(desktop.typed, u"山田花子\tやまだ"_qs);

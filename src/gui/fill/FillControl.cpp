@@ -261,11 +261,16 @@ void TFillControl::EnsureDesktop() {
     MakeFiller();
 }
 
-QString TFillControl::FillFocused(const QString& name) {
+QString TFillControl::Busy(const QString& name) const {
     // A fill under way goes on undisturbed: a box now would take the focus from the
-    // window being filled and so end that fill. The request's answer says why.
-    if (filler_ != nullptr && filler_->Running())
-        return QStringLiteral("入力手順「%1」: %2").arg(name, TFiller::BusyText());
+    // window being filled, and an item put on the clipboard would be pasted in place of
+    // its own; either would spoil it. The request's answer says why.
+    if (filler_ == nullptr || !filler_->Running()) return {};
+    return QStringLiteral("入力手順「%1」: %2").arg(name, TFiller::BusyText());
+}
+
+QString TFillControl::FillFocused(const QString& name) {
+    if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
     EnsureDesktop();
     if (desktop_ == nullptr) return StepByStep(name, true);
     QString fault;
@@ -356,7 +361,10 @@ QString TFillControl::Start(WindowId target) {
     return fault;
 }
 
-QString TFillControl::FillNext(const QString& name) { return StepByStep(name, false); }
+QString TFillControl::FillNext(const QString& name) {
+    if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
+    return StepByStep(name, false);
+}
 
 QString TFillControl::StepHint() const {
     return stepHint_ != nullptr && stepHint_->isVisible() ? stepHint_->text() : QString();

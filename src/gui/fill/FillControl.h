@@ -77,6 +77,8 @@ private:
     void Report(const QString& text);
     void WaitForFocus();
     QString Start(WindowId target);
+    // Why a request cannot be taken while a fill runs; empty when it can.
+    QString Busy(const QString& name) const;
     void MakeFiller();
     void EnsureDesktop();
     QString StepByStep(const QString& name, bool noKeys);
