@@ -10,6 +10,7 @@
 
 namespace mizuka {
 
+class TFillClipboard;
 class TPortalKeys;
 using WindowId = quint64;
 
@@ -28,7 +29,8 @@ enum class GrabResult { Grabbed, Taken, Failed };
 
 class TFillDesktop {
 public:
-    virtual ~TFillDesktop() = default;
+    TFillDesktop();
+    virtual ~TFillDesktop();
 
     // The window that has the focus now; 0 when there is none or it cannot be known.
     virtual WindowId ActiveWindow() = 0;
@@ -39,12 +41,8 @@ public:
     // Whether the user still holds Shift, Ctrl, Alt or the logo key (they would change
     // the keys sent, as after a shortcut that started the fill).
     virtual bool ModifiersHeld() { return false; }
-    // Brings the toolkit's idea of the server time up to date, so that taking the
-    // clipboard is not refused as older than the last owner's.
-    virtual void FreshenTime() {}
-    // Whether the clipboard just set is really ours (X11 refuses an owner older than the
-    // last one).
-    virtual bool ClipboardTaken() { return true; }
+    // The clipboard the fill puts its items on; by default the toolkit's.
+    virtual TFillClipboard* Clipboard();
     // Asks the window manager to give `window` the focus.
     virtual void Activate(WindowId window) { Q_UNUSED(window); }
     // The last window that had the focus before one of Mizuka's own; 0 when not known.
@@ -67,6 +65,9 @@ public:
     // Gives back every key taken.
     virtual void UngrabAll() {}
     std::function<void(int id)> ShortcutUsed;
+
+private:
+    std::unique_ptr<TFillClipboard> toolkitClipboard_;
 };
 
 // The X11 desktop when the application runs on X11, otherwise nullptr.
@@ -77,5 +78,11 @@ std::unique_ptr<TFillDesktop> MakePortalDesktop();
 
 // Whether a window of this WM_CLASS is a terminal, which pastes with Shift+Insert.
 bool IsTerminalClass(const QString& wmClass);
+
+// How many times a program of this WM_CLASS reads the clipboard for one paste; the last
+// of them is the paste itself. Chromium's browser process reads the text as soon as it
+// sees the paste key, and again when the page runs the paste, which a busy page does
+// long after.
+int ReadsPerPaste(const QString& wmClass);
 
 } // namespace mizuka

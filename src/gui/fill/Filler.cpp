@@ -1,44 +1,10 @@
 #include "gui/fill/Filler.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QPointer>
 #include <QTimer>
 
+#include "gui/fill/FillClipboard.h"
+
 namespace mizuka {
-
-namespace {
-
-// The item on the clipboard; tells the filler when a window reads its text. The toolkit
-// asks the data for each format when it answers another program's request.
-class TWatchedData : public QMimeData {
-public:
-    TWatchedData(TFiller* filler, int serial) : filler_(filler), serial_(serial) {}
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-        if (filler_ && mimeType.startsWith(u"text/")) filler_->ItemRead(serial_);
-        return QMimeData::retrieveData(mimeType, type);
-    }
-
-private:
-    QPointer<TFiller> filler_;
-    int serial_;
-};
-
-// A copy of the clipboard's data, every format; nullptr when it holds nothing.
-std::unique_ptr<QMimeData> CopyOf(const QMimeData* data) {
-    if (data == nullptr || data->formats().isEmpty()) return nullptr;
-    auto copy = std::make_unique<QMimeData>();
-    for (const QString& format : data->formats())
-        copy->setData(format, data->data(format));
-    return copy;
-}
-
-constexpr QClipboard::Mode Modes[] = {QClipboard::Clipboard, QClipboard::Selection};
-
-} // namespace
 
 TFiller::TFiller(TFillDesktop* desktop, QObject* parent)
     : QObject(parent), desktop_(desktop), timer_(new QTimer(this)) {
@@ -52,10 +18,10 @@ TFiller::TFiller(TFillDesktop* desktop, QObject* parent)
 
 TFiller::~TFiller() {
     if (running_) {
-        // The clipboard must not keep pointing at a filler that is gone.
         timer_->stop();
         GiveBackClipboard(false);
     }
+    if (clipboard_ != nullptr) clipboard_->Read = nullptr;
 }
 
 QString TFiller::Start(WindowId target, std::vector<FillAction> actions) {
@@ -69,17 +35,18 @@ QString TFiller::Start(WindowId target, std::vector<FillAction> actions) {
     target_ = target;
     title_ = w.title;
     terminal_ = IsTerminalClass(w.wmClass);
+    readsPerPaste_ = ReadsPerPaste(w.wmClass);
     actions_ = std::move(actions);
     index_ = 0;
     clipboardTries_ = 0;
     lastWasSecret_ = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    for (int m = 0; m < (terminal_ ? 2 : 1); ++m)
-        saved_[m] = CopyOf(clipboard->mimeData(Modes[m]));
+    clipboard_ = desktop_->Clipboard();
+    clipboard_->Read = [this](int serial, ItemReader reader) { ItemRead(serial, reader); };
+    // An owner that does not answer costs at most the deadline; the fill goes on with
+    // nothing to give back, and says so at the end.
+    nothingKept_ = clipboard_->Keep(terminal_, timing_.keepDeadline) == TFillClipboard::Kept::NoAnswer;
     running_ = true;
-    desktop_->FreshenTime();
-    // The fresh server time reaches the toolkit through the event loop.
-    After(30, &TFiller::Next);
+    After(0, &TFiller::Next);
     return {};
 }
 
@@ -125,26 +92,27 @@ void TFiller::Next() {
     held_.invalidate();
     switch (action.kind) {
     case FillAction::Kind::Paste:
-        PutOnClipboard(action);
-        if (!desktop_->ClipboardTaken()) {
-            // Refused as older than the last owner: the fresh server time may not have
-            // reached the toolkit yet; ask again for a while.
+        ++serial_;
+        read_ = false;
+        reads_ = 0;
+        keySent_ = false;
+        clipboard_->Offer(serial_, action.text, action.secret, terminal_, target_);
+        if (!clipboard_->Offered()) {
+            // Refused (an owner newer than ours, or a compositor that ignores us): ask
+            // again for a while.
             if (++clipboardTries_ > 40) {
                 Abort(QStringLiteral("クリップボードを使えませんでした"));
                 return;
             }
-            desktop_->FreshenTime();
             After(25, &TFiller::Next);
             return;
         }
         clipboardTries_ = 0;
-        if (!desktop_->SendKey(terminal_ ? FillKey::TerminalPaste : FillKey::Paste)) {
-            Abort(QStringLiteral("キーを送れませんでした"));
-            return;
-        }
         lastWasSecret_ = action.secret;
         pasting_ = true;
-        After(timing_.ceiling, &TFiller::PasteTimedOut);
+        // Programs that watch the clipboard (a clipboard manager, a browser) look at the new
+        // item at once; those looks are over before the key, so that only the paste counts.
+        After(timing_.offerSettle, &TFiller::SendPaste);
         return;
     case FillAction::Kind::Key:
         if (!desktop_->SendKey(action.key)) {
@@ -159,27 +127,32 @@ void TFiller::Next() {
     }
 }
 
-void TFiller::PutOnClipboard(const FillAction& action) {
-    ++serial_;
-    read_ = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    for (int m = 0; m < (terminal_ ? 2 : 1); ++m) {
-        auto* data = new TWatchedData(this, serial_);
-        data->setText(action.text);
-        if (action.secret)
-            data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-        clipboard->setMimeData(data, Modes[m]);
+void TFiller::SendPaste() {
+    if (const QString fault = FocusFault(); !fault.isEmpty()) {
+        Abort(fault);
+        return;
     }
+    if (!desktop_->SendKey(terminal_ ? FillKey::TerminalPaste : FillKey::Paste)) {
+        Abort(QStringLiteral("キーを送れませんでした"));
+        return;
+    }
+    keySent_ = true;
+    After(timing_.ceiling, &TFiller::PasteTimedOut);
 }
 
-void TFiller::ItemRead(int serial) {
-    if (!running_ || !pasting_ || serial != serial_) return;
+void TFiller::ItemRead(int serial, ItemReader reader) {
+    // A read before the key is a look, not the paste; a read by another program (a
+    // clipboard manager) is never the paste.
+    if (!running_ || !pasting_ || !keySent_ || serial != serial_) return;
+    if (reader == ItemReader::Other) return;
+    // The program's earlier reads of a paste are not yet the paste. (Where the reader is
+    // not known, the toolkit may count one request as several reads.)
+    if (reader == ItemReader::Target && ++reads_ < readsPerPaste_) return;
     if (!read_) {
         read_ = true;
         firstRead_.start();
     }
-    // Some windows read twice; the step ends a margin after the first read and a little
-    // after the last.
+    // The step ends a margin after the paste and a little after the last read.
     const qint64 left = std::max<qint64>(timing_.margin - firstRead_.elapsed(), timing_.settle);
     After(static_cast<int>(left), &TFiller::StepDone);
 }
@@ -190,19 +163,13 @@ void TFiller::PasteTimedOut() {
 
 void TFiller::StepDone() {
     pasting_ = false;
+    keySent_ = false;
     ++index_;
     Next();
 }
 
 void TFiller::GiveBackClipboard(bool emptyIt) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    for (int m = 0; m < (terminal_ ? 2 : 1); ++m) {
-        std::unique_ptr<QMimeData> saved = std::move(saved_[m]);
-        if (saved && !emptyIt)
-            clipboard->setMimeData(saved.release(), Modes[m]);
-        else
-            clipboard->clear(Modes[m]);
-    }
+    if (clipboard_ != nullptr) clipboard_->GiveBack(emptyIt);
 }
 
 void TFiller::Abort(const QString& reason) {
@@ -217,6 +184,7 @@ void TFiller::Finish(const QString& reason) {
     then_ = nullptr;
     running_ = false;
     pasting_ = false;
+    keySent_ = false;
     GiveBackClipboard(reason.isEmpty() && lastWasSecret_);
     // The items, the password among them, are not kept once the fill is over.
     for (FillAction& a : actions_)

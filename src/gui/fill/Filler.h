@@ -1,7 +1,8 @@
 #pragma once
 // Pastes a list of items into one window, field after field: for each item it takes the
-// clipboard with it, sends the paste key, and waits until the window has read the
-// clipboard and a margin has passed; keys and pauses go between. Before every step the
+// clipboard with it, lets the programs that watch the clipboard look, sends the paste key,
+// and waits until the window's own program has read the item after the key and a margin
+// has passed; keys and pauses go between. Before every step the
 // same window must still have the focus, or the fill stops at once. Everything waits on
 // timers in the event loop, so the clipboard keeps being served while the window reads.
 // The clipboard is given back as it was (emptied when the last item was a password).
@@ -13,9 +14,9 @@
 #include <QObject>
 #include <QString>
 
+#include "gui/fill/FillClipboard.h"
 #include "gui/fill/FillDesktop.h"
 
-class QMimeData;
 class QTimer;
 
 namespace mizuka {
@@ -47,6 +48,8 @@ public:
         int afterKey = 40;  // after Tab or Enter, before the next step
         int pollHeld = 15;  // how often held modifiers are looked at again
         int heldCeiling = 3000;
+        int offerSettle = 30;    // between taking the clipboard and the paste key
+        int keepDeadline = 1000; // for reading what the clipboard held before
     };
 
     explicit TFiller(TFillDesktop* desktop, QObject* parent = nullptr);
@@ -65,8 +68,11 @@ public:
     // Stops at once, giving the clipboard back as it was.
     void Abort(const QString& reason);
 
-    // Called by the clipboard's data when a window reads the item of step `serial`.
-    void ItemRead(int serial);
+    // Called by the clipboard when a program reads the item of step `serial`.
+    void ItemRead(int serial, ItemReader reader);
+    // Whether the clipboard as it was could not be read before the fill (its owner did not
+    // answer), so that nothing was given back.
+    bool NothingKept() const { return nothingKept_; }
 
 signals:
     // At the end of a started fill: `reason` is empty when every step was done.
@@ -74,11 +80,11 @@ signals:
 
 private:
     void Next();
+    void SendPaste();
     void StepDone();
     void PasteTimedOut();
     void After(int ms, void (TFiller::*then)());
     QString FocusFault();
-    void PutOnClipboard(const FillAction& action);
     void GiveBackClipboard(bool emptyIt);
     void Finish(const QString& reason);
 
@@ -92,9 +98,13 @@ private:
     WindowId target_ = 0;
     QString title_;
     bool terminal_ = false;
-    std::unique_ptr<QMimeData> saved_[2]; // clipboard and primary selection as they were
+    TFillClipboard* clipboard_ = nullptr;
+    bool nothingKept_ = false;
     int serial_ = 0;
-    bool pasting_ = false; // a paste was sent and its step is not over
+    bool pasting_ = false; // an item is on the clipboard and its step is not over
+    bool keySent_ = false; // and its paste key was sent
+    int reads_ = 0;        // the target's reads since the key
+    int readsPerPaste_ = 1;
     bool read_ = false;
     QElapsedTimer firstRead_;
     QElapsedTimer held_;

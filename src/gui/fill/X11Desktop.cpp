@@ -5,6 +5,7 @@
 // Shortcuts are passive key grabs on the root window.
 
 #include "gui/fill/FillDesktop.h"
+#include "gui/fill/FillClipboard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include <QAbstractNativeEventFilter>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QApplication>
 #include <QTimer>
@@ -45,12 +45,12 @@ public:
         for (int i = 0; i < screen && it.rem; ++i)
             xcb_screen_next(&it);
         root_ = it.data->root;
-        // All asked for at once, then the answers read: one round trip, not eight.
+        // All asked for at once, then the answers read: one round trip, not one per atom.
         xcb_atom_t* atoms[] = {&active_, &netWmName_, &utf8_, &type_, &typeDesktop_,
-                               &typeDock_, &pid_, &timeAtom_};
+                               &typeDock_, &pid_};
         const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
                                "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
-                               "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_PID", "_MIZUKA_FILL_TIME"};
+                               "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_PID"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (std::size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
@@ -162,20 +162,11 @@ public:
                                 XCB_MOD_MASK_4)) != 0;
     }
 
-    void FreshenTime() override {
-        // A property change on one of the toolkit's own windows comes back as an event
-        // with the server's time, which the toolkit then uses to take the clipboard.
-        for (const QWidget* top : QApplication::topLevelWidgets())
-            if (top->internalWinId() != 0) {
-                xcb_change_property(c_, XCB_PROP_MODE_APPEND,
-                                    static_cast<xcb_window_t>(top->internalWinId()), timeAtom_,
-                                    XCB_ATOM_STRING, 8, 0, nullptr);
-                xcb_flush(c_);
-                return;
-            }
+    TFillClipboard* Clipboard() override {
+        // Made on first use: a fill may never come.
+        if (!clipboard_) clipboard_ = MakeX11Clipboard(DisplayString(display_));
+        return clipboard_ ? clipboard_.get() : TFillDesktop::Clipboard();
     }
-
-    bool ClipboardTaken() override { return QGuiApplication::clipboard()->ownsClipboard(); }
 
     void Activate(WindowId id) override {
         const auto window = static_cast<xcb_window_t>(id);
@@ -350,7 +341,7 @@ private:
     Display* display_;
     xcb_connection_t* c_;
     xcb_window_t root_;
-    xcb_atom_t active_, netWmName_, utf8_, type_, typeDesktop_, typeDock_, pid_, timeAtom_;
+    xcb_atom_t active_, netWmName_, utf8_, type_, typeDesktop_, typeDock_, pid_;
     WindowId previous_ = 0;
     uint16_t numLock_ = 0;
     std::vector<Taken> grabs_;
@@ -360,6 +351,7 @@ private:
     int pressed_ = -1;     // the shortcut whose key is down
     unsigned release_ = 0; // the last release counted; a later press or release calls it off
     QObject alive_;        // a shortcut's call still to come goes with the desktop
+    std::unique_ptr<TFillClipboard> clipboard_;
 };
 
 } // namespace
@@ -383,6 +375,16 @@ bool IsTerminalClass(const QString& wmClass) {
         u"guake"_qs,          u"yakuake"_qs,         u"kgx"_qs,          u"ptyxis"_qs,
     };
     return terminals.contains(wmClass, Qt::CaseInsensitive);
+}
+
+int ReadsPerPaste(const QString& wmClass) {
+    // Browsers and programs built on Chromium, by the class their windows carry.
+    static const QStringList chromium = {
+        u"chromium"_qs,       u"chromium-browser"_qs, u"google-chrome"_qs, u"google-chrome-beta"_qs,
+        u"google-chrome-unstable"_qs, u"brave-browser"_qs, u"microsoft-edge"_qs, u"vivaldi-stable"_qs,
+        u"opera"_qs,
+    };
+    return chromium.contains(wmClass, Qt::CaseInsensitive) ? 2 : 1;
 }
 
 } // namespace mizuka
