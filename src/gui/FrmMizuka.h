@@ -20,6 +20,10 @@ class TCopyMenus;
 class TFillControl;
 class TForm2;
 
+// A site box's text as a message shows it: whole when short, otherwise its first and last
+// characters with "…" between.
+QString ShownInBox(const QString& text);
+
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
@@ -77,9 +81,19 @@ public:
 
     // The copy button of fill item `item` (FillItems(), the copy buttons' order).
     QAbstractButton* ItemButton(int item) const;
-    // Whether a lookup has found a site in this run, and the password it gave.
-    bool SiteLookedUp() const { return FSiteFound; }
-    const std::string& SitePassword() const { return FSitePassword; }
+    // What the last Get! found, for a fill's {ID} and {PASS}, which take the site found
+    // for the text now in the site box and nothing older (the buttons keep the last site
+    // found, as they always have).
+    struct Lookup {
+        bool done = false;  // a Get! was made in this run
+        bool found = false; // and it found a site
+        QString text;       // the site box's text it looked up
+        std::string site, id, password; // as read, in the file's encoding `origin`
+        TextEncoding origin = TextEncoding::Cp932;
+    };
+    const Lookup& LastLookup() const { return FLastLookup; }
+    // The site box's text now.
+    QString SiteText() const;
     // The fill sequences and the 入力... button's menu that runs them.
     TFillControl* Fill() const { return FFill; }
 
@@ -145,6 +159,7 @@ private:
     TCopyMenus* FCopyMenus = nullptr;
     TFillControl* FFill = nullptr;
     bool FSiteFound = false;
+    Lookup FLastLookup;
     TSiteList FSites; // the combo box's list, with each name's own bytes
     struct SiteSnapshot {
         TSiteNames names;

@@ -58,6 +58,8 @@ QString DisplayedIdCaption(const QString& caption) {
     return shown + caption.mid(last);
 }
 
+} // namespace
+
 // The typed text as the not-found box shows it: whole when short; otherwise its first and
 // last characters with "…" between, so that a pasted page neither stalls the box's text
 // layout nor makes a box taller than the screen. Cuts fall between characters as the user
@@ -91,8 +93,6 @@ QString ShownInBox(const QString& text) {
     return front.left(headEnd) + QStringLiteral("…") + back.mid(tailStart);
 }
 
-} // namespace
-
 void TForm1::SetIdCaption(const std::string& caption, TextEncoding origin) {
     FIdCaption = caption;
     FIdOrigin = origin;
@@ -114,9 +114,13 @@ void TForm1::LookupSite() {
 
     const auto file = std::make_unique<passFile>(FContact.Pfile, Application->Location().folder);
     const std::string site = file->findSite(text, unicodeText);
+    FLastLookup = {true, !site.empty(), comboText, {}, {}, {}, file->Encoding()};
     if (!site.empty()) {
         FSiteFound = true;
         const std::string siteId = file->readId(site);
+        FLastLookup.site = site;
+        FLastLookup.id = siteId;
+        FLastLookup.password = file->readPd(site);
         if (!siteId.empty())
             SetIdCaption(siteId + "(&I)", file->Encoding());
         std::string password = file->readPd(site);
@@ -134,6 +138,10 @@ void TForm1::LookupSite() {
     const QString message = QStringLiteral("ごめん [") + ShownInBox(comboText) +
                             QStringLiteral("]は\n見つかりませんでしたわ");
     Application->MessageBox(message, QStringLiteral("確認"), MB_OK);
+}
+
+QString TForm1::SiteText() const {
+    return ComboBox->currentText();
 }
 
 void TForm1::Button2Click() {

@@ -140,6 +140,8 @@ private slots:
     void stopsWhenTheTargetChanges();
     void stopsWhenAPasteIsNeverRead();
     void sequenceBecomesTheItemsOfTheMoment();
+    void credentialsOfTheSiteJustFound_data();
+    void credentialsOfTheSiteJustFound();
     void stepByStepWithoutKeys();
     void editorSavesTheSection();
     void shortcutKeys_data();
@@ -312,6 +314,55 @@ void TestFill::sequenceBecomesTheItemsOfTheMoment() {
     // The login needs a site looked up first.
     QVERIFY(!fill->Actions(fill->Sequences().sequences[1], &fault));
     QVERIFY(fault.contains(u"Get!"_qs));
+}
+
+// {ID} and {PASS} take the site the last Get! found for the text the site box shows now:
+// after a miss, another text, or a site without a password, the login refuses before its
+// first step and names the site, where it used to paste the site found before.
+void TestFill::credentialsOfTheSiteJustFound_data() {
+    QTest::addColumn<QStringList>("lookups"); // texts looked up, in order
+    QTest::addColumn<QString>("shown");       // the site box's text at the fill
+    QTest::addColumn<QString>("result");      // the items, or the refusal
+    const QString bank = u"https://examp1e-bank.jp/login"_qs;
+    QTest::newRow("the site just found") << QStringList{u"https://example.com/"_qs}
+                                         << u"https://example.com/"_qs << u"alice|<key>|s3cr&t"_qs;
+    QTest::newRow("a miss after a find")
+        << QStringList{u"example.com"_qs, bank} << bank
+        << u"「%1」はパスワードファイルに見つかりませんでした。{ID} と {PASS} は使えません"_qs.arg(bank);
+    QTest::newRow("a site without a password")
+        << QStringList{u"example.com"_qs, u"nopass.jp"_qs} << u"nopass.jp"_qs
+        << u"サイト「nopass.jp」にはパスワードがありません"_qs;
+    QTest::newRow("another text since the Get!")
+        << QStringList{u"example.com"_qs} << u"example.org"_qs
+        << u"サイトの欄の「example.org」はまだ調べていません。{ID} と {PASS} の前に Get! を押してください"_qs;
+    QTest::newRow("no Get! yet") << QStringList{} << u"example.com"_qs
+                                 << u"{ID} と {PASS} には、先にサイトを調べてください（Get!）"_qs;
+}
+
+void TestFill::credentialsOfTheSiteJustFound() {
+    QFETCH(QStringList, lookups);
+    QFETCH(QString, shown);
+    QFETCH(QString, result);
+    testsupport::Windows w;
+    testsupport::WriteAll(w.Ini(), "[\x98\x41\x97\x8d]\r\nPfile=" + w.Path(u"sites.dat"_qs).toUtf8() + "\r\n");
+    testsupport::WriteAll(w.Path(u"sites.dat"_qs),
+                          "[example.com]\r\nid=alice\r\npd=s3cr&t\r\n[nopass.jp]\r\nid=bob\r\n");
+    w.Start();
+    testsupport::TheSeams().Clear();
+    for (const QString& text : lookups) {
+        w.form1->ComboBox->setEditText(text);
+        w.form1->Button2->click();
+    }
+    testsupport::TheSeams().Clear(); // the not-found box
+    w.form1->ComboBox->setEditText(shown);
+    TFillControl* fill = w.form1->Fill();
+    QString fault;
+    const auto actions = fill->Actions(fill->Sequences().sequences[1], &fault); // ログイン
+    QStringList items;
+    for (const FillAction& a : actions.value_or(std::vector<FillAction>{}))
+        items << (a.kind == FillAction::Kind::Paste ? a.text : u"<key>"_qs);
+    COMPARE_TEXT(actions ? items.join(u'|') : fault, result);
+    if (actions) QVERIFY(actions->back().secret);
 }
 
 // Where no keys can be sent, each request puts the next item on the clipboard and names it

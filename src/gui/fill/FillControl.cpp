@@ -216,22 +216,37 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
         }
         case FillStep::Kind::Id:
         case FillStep::Kind::Pass: {
-            if (!form_->SiteLookedUp()) {
+            const TForm1::Lookup& found = form_->LastLookup();
+            if (!found.done) {
                 *fault = QStringLiteral("{ID} と {PASS} には、先にサイトを調べてください（Get!）");
                 return std::nullopt;
             }
+            // Only the site found for the text the site box shows now: never the one
+            // before a miss, nor one looked up for another text.
+            const QString shown = ShownInBox(form_->SiteText());
+            if (found.text != form_->SiteText()) {
+                *fault = QStringLiteral("サイトの欄の「%1」はまだ調べていません。{ID} と {PASS} "
+                                        "の前に Get! を押してください")
+                             .arg(shown);
+                return std::nullopt;
+            }
+            if (!found.found) {
+                *fault = QStringLiteral("「%1」はパスワードファイルに見つかりませんでした。"
+                                        "{ID} と {PASS} は使えません")
+                             .arg(shown);
+                return std::nullopt;
+            }
+            const QString site = FromText(found.site, found.origin);
             if (s.kind == FillStep::Kind::Id) {
-                const std::string& caption = form_->IdCaption();
-                const int pos = LastDelimiter("(", caption);
-                const QString id = FromCp932(std::string_view(caption).substr(0, pos > 0 ? pos - 1 : 0));
+                const QString id = FromText(found.id, found.origin);
                 if (id.isEmpty() && !keepEmpty) continue;
                 a = FillAction::Paste(id);
             } else {
-                if (form_->SitePassword().empty()) {
-                    *fault = QStringLiteral("このサイトにはパスワードがありません");
+                if (found.password.empty()) {
+                    *fault = QStringLiteral("サイト「%1」にはパスワードがありません").arg(site);
                     return std::nullopt;
                 }
-                a = FillAction::Paste(FromCp932(form_->SitePassword()), true);
+                a = FillAction::Paste(FromText(found.password, found.origin), true);
             }
             break;
         }
