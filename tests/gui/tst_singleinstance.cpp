@@ -17,6 +17,8 @@
 #include <QtTest>
 
 #include "core/Exception.h"
+#include <QThread>
+
 #include "gui/desktop/SingleInstance.h"
 #include "TextCompare.h"
 
@@ -207,6 +209,32 @@ private slots:
         QCOMPARE(reply->status, 1);
         QVERIFY2(reply->message.contains(QLatin1String("does not answer")), qPrintable(reply->message));
         QVERIFY(!later.IsListening());
+    }
+
+    // A handler slower than the later start's patience: the later start says the copy does
+    // not answer, so what the handler began is called off (a fill must not follow).
+    void answerThatComesTooLateIsCalledOff() {
+        const QString path = socketPath(QStringLiteral("slow"));
+        TSingleInstance running(path);
+        bool calledOff = false, quickCalledOff = false;
+        running.SetHandler(QStringLiteral("slow"), [&](const QStringList&) {
+            QThread::msleep(600);
+            return InstanceReply{0, {}, [&] { calledOff = true; }};
+        });
+        running.SetHandler(QStringLiteral("quick"), [&](const QStringList&) {
+            return InstanceReply{0, {}, [&] { quickCalledOff = true; }};
+        });
+        QVERIFY(!running.HandOverOrListen({kRaiseRequest, {}}));
+        auto later = std::async(std::launch::async, [&] {
+            TSingleInstance instance(path);
+            return instance.HandOverOrListen({QStringLiteral("slow"), {}}, 200ms);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return later.wait_for(0s) == std::future_status::ready; }, 5000));
+        const auto reply = later.get();
+        QVERIFY(reply && reply->status == 1);
+        QVERIFY(QTest::qWaitFor([&] { return calledOff; }, 5000));
+        QCOMPARE(LaterStart(path, {QStringLiteral("quick"), {}})->status, 0);
+        QVERIFY(!quickCalledOff);
     }
 
     void raiseShowsAHiddenOrMinimisedWindow_data() {

@@ -384,10 +384,11 @@ void TSingleInstance::Serve(int fd) {
                                     QStringLiteral("mizuka: the running copy cannot read the "
                                                    "request (another version of mizuka?)")};
         // A handler may run the event loop; the peer may have been closed meanwhile.
-        if (!peer || peer->Fd() < 0)
-            return;
-        WriteAll(peer->Fd(), Frame(EncodeReply(reply)), QDeadlineTimer(kServeTimeoutMs));
-        peer->Close();
+        const bool delivered =
+            peer && peer->Fd() >= 0 &&
+            WriteAll(peer->Fd(), Frame(EncodeReply(reply)), QDeadlineTimer(kServeTimeoutMs));
+        if (!delivered && reply.undelivered) reply.undelivered();
+        if (peer) peer->Close();
     };
     connect(peer, &QSocketNotifier::activated, this, read);
     read();

@@ -37,7 +37,16 @@ void AddFillHandler(TSingleInstance& instance) {
             const QString fault = name == QLatin1String(kFillRequest) ? fill->FillFocused(arguments[0])
                                                                       : fill->FillNext(arguments[0]);
             if (!fault.isEmpty()) return InstanceReply{1, QStringLiteral("mizuka: ") + fault};
-            return InstanceReply{0, {}};
+            InstanceReply started{0, {}, {}};
+            // A fill begins with its first step after the answer; a start that stopped
+            // waiting was told it failed, so nothing is filled behind it.
+            if (name == QLatin1String(kFillRequest))
+                started.undelivered = [] {
+                    if (Form1 != nullptr && Form1->Fill() != nullptr && Form1->Fill()->Filler())
+                        Form1->Fill()->Filler()->Abort(
+                            QStringLiteral("mizuka --fill が待ちきれずに終わったので、入力しません"));
+                };
+            return started;
         });
     }
 }
