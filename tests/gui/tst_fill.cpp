@@ -143,6 +143,7 @@ private slots:
     void credentialsOfTheSiteJustFound_data();
     void credentialsOfTheSiteJustFound();
     void stepByStepWithoutKeys();
+    void stepByStepPasswordDoesNotStay();
     void editorSavesTheSection();
     void shortcutKeys_data();
     void shortcutKeys();
@@ -412,6 +413,38 @@ void TestFill::stepByStepWithoutKeys() {
     clipboard->setText(u"kept"_qs);
     COMPARE_TEXT(fill->FillNext(u"ない"_qs), u"入力手順「ない」はありません"_qs);
     COMPARE_TEXT(clipboard->text(), u"kept"_qs);
+}
+
+// The password handed out by --fill-next leaves the clipboard after a while (20 s; shorter
+// here), unless the user copied something else meanwhile; every item is marked for
+// clipboard managers to skip.
+void TestFill::stepByStepPasswordDoesNotStay() {
+    testsupport::Windows w;
+    testsupport::WriteAll(w.Ini(), "[\x98\x41\x97\x8d]\r\nPfile=" + w.Path(u"sites.dat"_qs).toUtf8() + "\r\n");
+    testsupport::WriteAll(w.Path(u"sites.dat"_qs), "[example.com]\r\nid=alice\r\npd=s3cr&t\r\n");
+    w.Start();
+    w.form1->ComboBox->setEditText(u"example.com"_qs);
+    w.form1->Button2->click();
+    TFillControl* fill = w.form1->Fill();
+    fill->SetDesktopForTesting(nullptr);
+    fill->SetSecretKeptForTesting(300);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto marked = [&](const char* mime) {
+        const QMimeData* d = clipboard->mimeData();
+        return d != nullptr && d->hasFormat(QString::fromLatin1(mime));
+    };
+    for (const bool userCopies : {false, true}) {
+        COMPARE_TEXT(fill->FillNext(u"ログイン"_qs), QString());
+        COMPARE_TEXT(clipboard->text(), u"alice"_qs);
+        QVERIFY(marked("application/x-copyq-hidden") && !marked("x-kde-passwordManagerHint"));
+        COMPARE_TEXT(fill->FillNext(u"ログイン"_qs), QString());
+        COMPARE_TEXT(clipboard->text(), u"s3cr&t"_qs);
+        QVERIFY(marked("application/x-copyq-hidden") && marked("x-kde-passwordManagerHint"));
+        QVERIFY2(fill->StepHint().contains(u"20 秒後か次の手順で"_qs), qPrintable(fill->StepHint()));
+        if (userCopies) clipboard->setText(u"mine"_qs);
+        QTest::qWait(600);
+        COMPARE_TEXT(clipboard->text(), userCopies ? u"mine"_qs : QString());
+    }
 }
 
 void TestFill::editorSavesTheSection() {

@@ -16,13 +16,34 @@ void CopyText(const QString& text) {
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
+namespace {
+
+QMimeData* Marked(const QString& text, bool secret) {
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(QStringLiteral("application/x-copyq-hidden"), QByteArrayLiteral("1"));
+    if (secret)
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    return data;
+}
+
+} // namespace
+
 void CopySecretText(const QString& text) {
     if (text.isEmpty())
         return;
-    auto* data = new QMimeData;
-    data->setText(text);
-    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(Marked(text, true), QClipboard::Clipboard);
+}
+
+const QMimeData* CopyFillItem(const QString& text, bool secret) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (text.isEmpty()) {
+        clipboard->clear(QClipboard::Clipboard);
+        return nullptr;
+    }
+    QMimeData* data = Marked(text, secret);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+    return data;
 }
 
 } // namespace mizuka

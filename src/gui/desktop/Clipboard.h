@@ -7,6 +7,7 @@
 // clipboard as it was.
 
 class QLineEdit;
+class QMimeData;
 class QString;
 
 namespace mizuka {
@@ -18,7 +19,13 @@ void CopyFromEdit(QLineEdit* edit);
 void CopyText(const QString& text);
 
 // The same, with the copy marked as secret for clipboard managers
-// (target "x-kde-passwordManagerHint" = "secret"), so they do not keep it in history.
+// (target "x-kde-passwordManagerHint" = "secret", and "application/x-copyq-hidden" for
+// managers that honour only that), so they do not keep it in history.
 void CopySecretText(const QString& text);
+
+// An item of a fill handed out step by step: marked so that managers keep none of them
+// (application/x-copyq-hidden), a secret also as a secret. Gives the clipboard's data, to
+// tell later whether the clipboard still holds it; empty text empties the clipboard.
+const QMimeData* CopyFillItem(const QString& text, bool secret);
 
 } // namespace mizuka

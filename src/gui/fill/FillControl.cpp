@@ -72,7 +72,7 @@ const std::vector<std::string>& TFillControl::FormNames() {
 
 TFillControl::TFillControl(TForm1* form)
     : TMenuRequests(form), form_(form), focusWait_(new QTimer(this)),
-      stepHintTimer_(new QTimer(this)) {
+      stepHintTimer_(new QTimer(this)), secretTimer_(new QTimer(this)) {
     UseDesktop(MakeX11Desktop());
     focusWait_->setInterval(FocusPoll);
     connect(focusWait_, &QTimer::timeout, this, &TFillControl::WaitForFocus);
@@ -81,6 +81,9 @@ TFillControl::TFillControl(TForm1* form)
     connect(stepHintTimer_, &QTimer::timeout, this, [this] {
         if (stepHint_ != nullptr) stepHint_->hide();
     });
+    secretTimer_->setSingleShot(true);
+    secretTimer_->setInterval(SecretKeptMs);
+    connect(secretTimer_, &QTimer::timeout, this, &TFillControl::ClearHandedOutSecret);
     Reload();
 }
 
@@ -416,12 +419,10 @@ QString TFillControl::StepByStep(const QString& name, bool noKeys) {
     }
     const std::size_t i = stepIndex_++;
     FillAction& item = stepItems_[i];
-    if (item.text.isEmpty())
-        QGuiApplication::clipboard()->clear();
-    else if (item.secret)
-        CopySecretText(item.text);
-    else
-        CopyText(item.text);
+    const QMimeData* data = CopyFillItem(item.text, item.secret);
+    // A secret handed out stays on the clipboard no longer than it takes to paste it.
+    secretOnClipboard_ = item.secret ? data : nullptr;
+    if (item.secret) secretTimer_->start();
     QString hint = QStringLiteral("入力手順「%1」 %2/%3: %4")
                        .arg(stepName_)
                        .arg(i + 1)
@@ -429,6 +430,9 @@ QString TFillControl::StepByStep(const QString& name, bool noKeys) {
                        .arg(stepCaptions_[int(i)]);
     hint += item.text.isEmpty() ? QStringLiteral("（空なので、貼り付けずに次へ）")
                                 : QStringLiteral(" を貼り付けてください");
+    if (item.secret && !item.text.isEmpty())
+        hint += QStringLiteral("（%1 秒後か次の手順で、クリップボードから消します）")
+                    .arg(SecretKeptMs / 1000);
     if (noKeys && i == 0)
         hint = QStringLiteral("ここではキーを送れないので、項目を一つずつクリップボードに置きます"
                               "（次は mizuka --fill-next）\n") + hint;
@@ -440,6 +444,18 @@ QString TFillControl::StepByStep(const QString& name, bool noKeys) {
     }
     ShowStepHint(hint);
     return {};
+}
+
+void TFillControl::SetSecretKeptForTesting(int ms) {
+    secretTimer_->setInterval(ms);
+}
+
+void TFillControl::ClearHandedOutSecret() {
+    // Only while the clipboard still holds it: a later copy of the user's stays.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (secretOnClipboard_ && clipboard->mimeData(QClipboard::Clipboard) == secretOnClipboard_)
+        clipboard->clear(QClipboard::Clipboard);
+    secretOnClipboard_ = nullptr;
 }
 
 void TFillControl::ShowStepHint(const QString& text) {

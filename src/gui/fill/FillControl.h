@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QMimeData>
+#include <QPointer>
 #include <QString>
 
 #include "core/FillSequence.h"
@@ -50,6 +52,8 @@ public:
     // empty item empties the clipboard, so that nothing older is pasted in its place.
     // After the last item the sequence starts over. Gives the reason when it cannot.
     QString FillNext(const QString& name);
+    // How long a password handed out step by step stays on the clipboard.
+    static constexpr int SecretKeptMs = 20000;
     // The hint's text, empty while none is shown.
     QString StepHint() const;
 
@@ -66,6 +70,8 @@ public:
 
     TFiller* Filler() const { return filler_; }
     QMenu* Menu() const { return menu_; }
+    // Seam for tests: how long a handed-out password stays.
+    void SetSecretKeptForTesting(int ms);
     // Seam for tests: the desktop filled (nullptr: none, as on a platform without one).
     void SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop);
 
@@ -83,6 +89,7 @@ private:
     void EnsureDesktop();
     QString StepByStep(const QString& name, bool noKeys);
     void ShowStepHint(const QString& text);
+    void ClearHandedOutSecret();
     void UseDesktop(std::unique_ptr<TFillDesktop> desktop);
     void GrabShortcuts();
     void ShortcutUsed(int index);
@@ -108,6 +115,9 @@ private:
     std::size_t stepIndex_ = 0;
     QLabel* stepHint_ = nullptr;
     QTimer* stepHintTimer_;
+    // The password handed out step by step, cleared from the clipboard after a while.
+    QPointer<const QMimeData> secretOnClipboard_;
+    QTimer* secretTimer_;
     bool shortcutsSuspended_ = false;
     QStringList shortcutFaults_; // shown since the sequences were read
 };
