@@ -92,6 +92,55 @@ public:
     std::set<quint32> taken; // keysyms another program holds
 };
 
+// A desktop whose clipboard says who reads: the target's program reads `early` ms after
+// the paste key (a browser looking, as Chromium does) and pastes `pasteAfter` ms after it
+// (a busy page), taking whatever the clipboard holds then; a clipboard manager reads
+// every item as soon as it is offered (`manager`), and the target may look at it then
+// too (`looksAtOffer`). A negative time: never.
+class ReadersDesktop : public FakeDesktop, public TFillClipboard {
+public:
+    TFillClipboard* Clipboard() override { return this; }
+    Kept Keep(bool, int) override { return Kept::Saved; }
+    bool Offer(int serial, const QString& text, bool secret, bool, WindowId) override {
+        serial_ = serial;
+        item_ = text;
+        secrets += secret ? 1 : 0;
+        if (manager) QTimer::singleShot(0, [this, serial] { ReadBy(serial, ItemReader::Other); });
+        if (looksAtOffer) QTimer::singleShot(0, [this, serial] { ReadBy(serial, ItemReader::Target); });
+        return true;
+    }
+    bool Offered() override { return true; }
+    void GiveBack(bool empty) override { givenBack = empty ? u"emptied"_qs : u"given back"_qs; }
+    bool SendKey(FillKey key) override {
+        keys.push_back(key);
+        if (key != FillKey::Paste) {
+            typed += key == FillKey::Tab ? u"\t"_qs : u"\n"_qs;
+            return true;
+        }
+        if (early >= 0) QTimer::singleShot(early, [this, s = serial_] { ReadBy(s, ItemReader::Target); });
+        if (pasteAfter >= 0)
+            QTimer::singleShot(pasteAfter, [this] {
+                typed += item_;
+                Read(serial_, ItemReader::Target);
+            });
+        return true;
+    }
+    void ReadBy(int serial, ItemReader reader) {
+        if (reader == ItemReader::Other) managerSaw << item_;
+        if (Read) Read(serial, reader);
+    }
+
+    int early = -1, pasteAfter = 5;
+    bool manager = false, looksAtOffer = false;
+    QStringList managerSaw;
+    QString givenBack;
+    int secrets = 0;
+
+private:
+    int serial_ = 0;
+    QString item_;
+};
+
 std::vector<FillAction> Form() {
     std::vector<FillAction> a = {FillAction::Paste(u"山田花子"_qs), FillAction::Press(FillKey::Tab),
                                  FillAction::Paste(u"ヤマダハナコ"_qs), FillAction::Press(FillKey::Tab),
@@ -133,6 +182,8 @@ private slots:
     void fillsFieldAfterField_data();
     void fillsFieldAfterField();
     void waitsForTheWindowsReads();
+    void stepEndsOnThePasteItself_data();
+    void stepEndsOnThePasteItself();
     void waitsForHeldModifiers();
     void refusesToStart_data();
     void refusesToStart();
@@ -198,6 +249,48 @@ void TestFill::waitsForTheWindowsReads() {
     QCOMPARE(desktop.readTimes.size(), std::size_t(2));
     QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[0] + timing.margin);
     QVERIFY(desktop.keyTimes[1] >= desktop.readTimes[1] + timing.settle);
+}
+
+// Only the target's own read after the key ends a step, and of Chromium's two reads the
+// second: a busy page, a clipboard manager, or a browser's early look must neither move
+// the fill on (the next item would land in this field) nor count as a paste that never
+// came.
+void TestFill::stepEndsOnThePasteItself_data() {
+    QTest::addColumn<QString>("wmClass");
+    QTest::addColumn<int>("early");
+    QTest::addColumn<int>("pasteAfter");
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<bool>("looksAtOffer");
+    QTest::addColumn<QString>("result"); // what was typed, or the reason it stopped
+    const QString all = u"山田花子\tヤマダハナコ\ts3cr&t"_qs;
+    const QString never = u"1 番目の手順の前で止めました: 入力先のウィンドウが貼り付けを読みませんでした"_qs;
+    QTest::newRow("Chromium, a page busy for 300 ms") << u"Chromium"_qs << 2 << 300 << false << false << all;
+    QTest::newRow("Chromium, a page busy for 400 ms, a manager") << u"Chromium"_qs << 2 << 400 << true << false << all;
+    QTest::newRow("a program that pastes late, a manager") << u"Gedit"_qs << -1 << 400 << true << false << all;
+    QTest::newRow("a manager reads, the target never pastes") << u"Gedit"_qs << -1 << -1 << true << false << never;
+    QTest::newRow("the target only looks at the offer") << u"Gedit"_qs << -1 << -1 << false << true << never;
+    QTest::newRow("Chromium only looks at the key") << u"Chromium"_qs << 2 << -1 << false << false << never;
+}
+
+void TestFill::stepEndsOnThePasteItself() {
+    QFETCH(QString, wmClass);
+    QFETCH(int, early);
+    QFETCH(int, pasteAfter);
+    QFETCH(bool, manager);
+    QFETCH(bool, looksAtOffer);
+    QFETCH(QString, result);
+    ReadersDesktop desktop;
+    desktop.windows[Browser].wmClass = wmClass;
+    desktop.early = early;
+    desktop.pasteAfter = pasteAfter;
+    desktop.manager = manager;
+    desktop.looksAtOffer = looksAtOffer;
+    TFiller::Timing timing;
+    timing.ceiling = 1000;
+    const QString reason = Run(desktop, Form(), timing);
+    COMPARE_TEXT(reason.isEmpty() ? desktop.typed : reason, result);
+    // The clipboard as it was comes back after a stop; after the password, it is emptied.
+    COMPARE_TEXT(desktop.givenBack, reason.isEmpty() ? u"emptied"_qs : u"given back"_qs);
 }
 
 void TestFill::waitsForHeldModifiers() {
