@@ -100,7 +100,7 @@ public:
 class ReadersDesktop : public FakeDesktop, public TFillClipboard {
 public:
     TFillClipboard* Clipboard() override { return this; }
-    Kept Keep(bool, int) override { return Kept::Saved; }
+    Kept Keep(bool, int) override { return ownerAnswers ? Kept::Saved : Kept::NoAnswer; }
     bool Offer(int serial, const QString& text, bool secret, bool, WindowId) override {
         serial_ = serial;
         item_ = text;
@@ -132,6 +132,7 @@ public:
 
     int early = -1, pasteAfter = 5;
     bool manager = false, looksAtOffer = false;
+    bool ownerAnswers = true;
     QStringList managerSaw;
     QString givenBack;
     int secrets = 0;
@@ -200,6 +201,8 @@ private slots:
     void shortcutKeys();
     void shortcutThroughTheProfile();
     void requestDuringAFillLeavesIt();
+    void ownerThatDoesNotAnswer();
+    void closingDuringAFill();
     void shortcutRefusals();
     void shortcutElsewhereNamesTheDesktopsSetting();
 };
@@ -694,6 +697,54 @@ void TestFill::requestDuringAFillLeavesIt() {
 // A combination another program holds, or one that is no shortcut, is named in one
 // message, once; the others are taken. The editor refuses to save such a combination and
 // the same one twice.
+// The clipboard's owner does not answer: the fill goes on, and says at the end, or in its
+// stop message, that what the clipboard held could not be given back.
+void TestFill::ownerThatDoesNotAnswer() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    auto owned = std::make_unique<ReadersDesktop>();
+    ReadersDesktop& desktop = *owned;
+    desktop.ownerAnswers = false;
+    desktop.early = 2; // Chromium's look at the key, then its paste
+    fill->SetDesktopForTesting(std::move(owned));
+    QSignalSpy finished(fill->Filler(), &TFiller::Finished);
+    COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
+    QVERIFY(finished.wait(10000));
+    COMPARE_TEXT(finished.takeFirst().first().toString(), QString());
+    COMPARE_TEXT(desktop.typed, u"山田花子"_qs);
+    QVERIFY2(fill->StepHint().contains(u"元の内容は、持ち主のプログラムが答えなかったので戻せませんでした"_qs),
+             qPrintable(fill->StepHint()));
+    desktop.pasteAfter = -1;
+    fill->Filler()->SetTiming({150, 40, 200});
+    COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
+    QVERIFY(finished.wait(10000));
+    QTest::qWait(20); // the box comes after the fill's end
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
+    QVERIFY2(testsupport::TheSeams().boxes.first().text.contains(u"戻せませんでした"_qs),
+             qPrintable(testsupport::TheSeams().boxes.first().text));
+}
+
+// Closing the main bar while a fill runs gives the clipboard back before the desktop goes
+// (it used to crash).
+void TestFill::closingDuringAFill() {
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    auto owned = std::make_unique<ReadersDesktop>();
+    ReadersDesktop& desktop = *owned;
+    desktop.pasteAfter = -1;
+    fill->SetDesktopForTesting(std::move(owned));
+    COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
+    QTest::qWait(50);
+    QVERIFY(fill->Filler()->Running());
+    w.Stop();
+    COMPARE_TEXT(desktop.givenBack, u"given back"_qs);
+}
+
 void TestFill::shortcutRefusals() {
     testsupport::TheSeams().Clear();
     testsupport::Windows w;

@@ -87,7 +87,11 @@ TFillControl::TFillControl(TForm1* form)
     Reload();
 }
 
-TFillControl::~TFillControl() = default;
+TFillControl::~TFillControl() {
+    // A fill still running gives the clipboard back through the desktop, so it goes first.
+    delete filler_;
+    filler_ = nullptr;
+}
 
 void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
     portalTried_ = true; // the desktop given is the one there is
@@ -105,9 +109,16 @@ void TFillControl::UseDesktop(std::unique_ptr<TFillDesktop> desktop) {
 void TFillControl::MakeFiller() {
     filler_ = new TFiller(desktop_.get(), this);
     connect(filler_, &TFiller::Finished, this, [this](const QString& reason) {
+        // What the clipboard held could not be read when its owner did not answer.
+        const QString lost = QStringLiteral("クリップボードの元の内容は、持ち主のプログラムが"
+                                            "答えなかったので戻せませんでした。");
         if (!reason.isEmpty())
-            Report(QStringLiteral("入力手順「%1」: %2。クリップボードは元に戻しました。")
-                       .arg(runningName_, reason));
+            Report(QStringLiteral("入力手順「%1」: %2。%3")
+                       .arg(runningName_, reason,
+                            filler_->NothingKept() ? lost
+                                                   : QStringLiteral("クリップボードは元に戻しました。")));
+        else if (filler_->NothingKept())
+            ShowStepHint(QStringLiteral("入力手順「%1」を終えました。%2").arg(runningName_, lost));
     });
 }
 

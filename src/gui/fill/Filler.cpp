@@ -1,10 +1,14 @@
 #include "gui/fill/Filler.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include "gui/fill/FillClipboard.h"
 
 namespace mizuka {
+
+// What a fill does, step by step, without the items: QT_LOGGING_RULES="mizuka.fill.debug=true".
+Q_LOGGING_CATEGORY(FillTrace, "mizuka.fill", QtWarningMsg)
 
 TFiller::TFiller(TFillDesktop* desktop, QObject* parent)
     : QObject(parent), desktop_(desktop), timer_(new QTimer(this)) {
@@ -137,12 +141,18 @@ void TFiller::SendPaste() {
         return;
     }
     keySent_ = true;
+    qCDebug(FillTrace) << "step" << index_ + 1 << "paste key, item" << serial_;
     After(timing_.ceiling, &TFiller::PasteTimedOut);
 }
 
 void TFiller::ItemRead(int serial, ItemReader reader) {
     // A read before the key is a look, not the paste; a read by another program (a
     // clipboard manager) is never the paste.
+    qCDebug(FillTrace) << "item" << serial << "read by"
+                       << (reader == ItemReader::Target  ? "the target"
+                           : reader == ItemReader::Other ? "another program"
+                                                         : "someone")
+                       << (keySent_ && serial == serial_ ? "after the key" : "before the key");
     if (!running_ || !pasting_ || !keySent_ || serial != serial_) return;
     if (reader == ItemReader::Other) return;
     // The program's earlier reads of a paste are not yet the paste. (Where the reader is
