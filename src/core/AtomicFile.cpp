@@ -358,13 +358,17 @@ std::optional<Exception> RecoverInterruptedSave(const NativePath& path) {
             if (!done) throw Refusal(path, "中断した前回の保存を終えられません");
             ::unlink(journal.c_str());
         } else {
-            // The file was changed since, or the journal is damaged: applying it could undo
-            // a later change. It is kept for the user to look at.
+            // The file was changed since, or the journal is damaged or cannot prove its
+            // case: applying it could undo a later change. It is kept for the user.
             const NativePath aside = KeepJournalAside(journal);
+            const char* why = !whole ? "控えが壊れているため"
+                              : sameFile && !j.knowsOld
+                                  ? "プロファイルがその後に変わったかどうか確かめられないため"
+                                  : "プロファイルがその後に変わっていたため";
             if (!notice)
                 notice = Exception::AboutFile(
-                    aside, Cp932Literal(" に、中断した前回の保存の控えを残しました（"
-                                        "プロファイルがその後に変わっていたため、使っていません）"));
+                    aside, Cp932Literal(std::string(" に、中断した前回の保存の控えを残しました（") +
+                                        why + "、使っていません）"));
         }
         SyncFolder(ExtractFilePath(journal));
     }

@@ -91,8 +91,8 @@ std::string JournalText(const SaveJournal& j) {
     std::string out(Magic);
     out += std::to_string(static_cast<unsigned long long>(j.dev)) + " " +
            std::to_string(static_cast<unsigned long long>(j.ino)) + " " +
-           std::to_string(j.target.bytes.size()) + " " + std::to_string(j.oldBytes.size()) +
-           " " + std::to_string(j.newBytes.size()) + " " + Sha256Hex(j.oldBytes) + " " +
+           std::to_string(j.target.bytes.size()) + " " + std::to_string(j.oldBytes.size()) + " " +
+           std::to_string(j.newBytes.size()) + " " + Sha256Hex(j.oldBytes) + " " +
            Sha256Hex(j.newBytes) + "\n";
     out += j.target.bytes;
     out += j.oldBytes;
@@ -154,7 +154,8 @@ JournalFit FitOf(const SaveJournal& j, std::string_view file) {
     std::size_t same = 0;
     while (same < file.size() && same < n.size() && file[same] == n[same])
         ++same;
-    if (!j.knowsOld) return !file.empty() && same == file.size() ? JournalFit::Torn : JournalFit::Other;
+    if (!j.knowsOld)
+        return !file.empty() && same == file.size() ? JournalFit::Torn : JournalFit::Other;
     if (file == o) return JournalFit::Old;
     // Cut at t, the file is n[0, t) and then o from t on, as long as the longer of t and o.
     if (file.size() > o.size()) return same == file.size() ? JournalFit::Torn : JournalFit::Other;
@@ -171,7 +172,7 @@ NativePath KeepJournalAside(const NativePath& journal) {
     const std::string folder = journal.bytes.substr(0, slash + 1);
     const std::string name = journal.bytes.substr(slash + 1);
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char stamp[32] = "";
     if (::localtime_r(&now, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);

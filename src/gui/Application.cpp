@@ -114,7 +114,8 @@ void TApplication::Run() {
         return;
     mainForm_->show();
     if (startNotice_)
-        QTimer::singleShot(0, mainForm_, [this] { ShowException(*std::exchange(startNotice_, {})); });
+        QTimer::singleShot(0, mainForm_,
+                           [this] { ShowException(*std::exchange(startNotice_, {})); });
     QApplication::exec();
 }
 

@@ -122,14 +122,18 @@ class TestSaveJournal : public QObject {
 
     // The notice names a kept journal in the state folder that still holds the new bytes;
     // no journal is left under its own name, and a second start has nothing to say.
-    void CheckKeptAside(const std::optional<Exception>& notice, const std::string& file) {
+    void CheckKeptAside(const std::optional<Exception>& notice, const std::string& file,
+                        const QString& why) {
         QVERIFY2(notice.has_value(), "nothing was told");
         const std::string kept = notice->FilePath().bytes;
         QCOMPARE(kept.substr(0, State().size()), State());
         QCOMPARE(Kept(), std::vector<std::string>{kept.substr(State().size())});
         QVERIFY(testsupport::ReadFile(kept).find(newText_) != std::string::npos);
         const QString text = testsupport::Unicode(notice->Text());
-        QVERIFY2(text.contains(QStringLiteral("中断した前回の保存の控えを残しました")), qPrintable(text));
+        QVERIFY2(text.contains(
+                     QStringLiteral("中断した前回の保存の控えを残しました（%1、使っていません）")
+                         .arg(why)),
+                 qPrintable(text));
         QCOMPARE(Journals(), std::vector<std::string>{});
         QVERIFY(!RecoverInterruptedSave(NativePath(path_)).has_value());
         QVERIFY(testsupport::ReadFile(path_) == file);
@@ -158,7 +162,9 @@ private slots:
         for (const int length : {100, 400})
             for (const auto& [what, cut] :
                  std::initializer_list<std::pair<const char*, std::size_t>>{
-                     {"before the first byte", 0}, {"after one byte", 1}, {"half-way", 2500},
+                     {"before the first byte", 0},
+                     {"after one byte", 1},
+                     {"half-way", 2500},
                      {"at the flush", AtFlush}})
                 QTest::addRow("%s, new bytes %s", what, length < 200 ? "shorter" : "longer")
                     << qulonglong(cut) << length << false;
@@ -195,7 +201,8 @@ private slots:
         QFETCH(bool, told);
         KilledSave(MakeValues('a'), MakeValues('b'), 2500);
         const Values later = MakeValues('c', 150);
-        struct stat before {}, after {};
+        struct stat before {
+        }, after{};
         QVERIFY(::stat(path_.c_str(), &before) == 0);
         if (scenario == "editor") {
             QVERIFY(testsupport::WriteFile(path_, SavedText(oldText_, later)));
@@ -224,7 +231,7 @@ private slots:
         const std::optional<Exception> notice = RecoverInterruptedSave(NativePath(path_));
         QVERIFY(testsupport::ReadFile(path_) == file);
         if (told) {
-            CheckKeptAside(notice, file);
+            CheckKeptAside(notice, file, QStringLiteral("プロファイルがその後に変わっていたため"));
         } else {
             QVERIFY(!notice.has_value());
             QCOMPARE(state_.Journals(), std::vector<std::string>{});
@@ -262,8 +269,8 @@ private slots:
             text = v2 + Header(dev, ino, pathSize, 0 - 3ull) + " 3 " + digest + " " + digest +
                    "\n" + path_;
         else if (damage == "too large")
-            text = v2 + Header(dev, ino, pathSize, 0) + " 100000 " + digest + " " + digest +
-                   "\n" + path_ + newText_;
+            text = v2 + Header(dev, ino, pathSize, 0) + " 100000 " + digest + " " + digest + "\n" +
+                   path_ + newText_;
         else if (damage == "negative")
             text = v2 + std::to_string(dev) + " " + std::to_string(ino) + " " +
                    std::to_string(pathSize) + " -1 1 " + digest + " " + digest + "\n" + path_;
@@ -281,7 +288,7 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("the start failed: %1").arg(e.what())));
         }
         QVERIFY2(testsupport::ReadFile(path_) == torn, "the damaged journal was applied");
-        CheckKeptAside(notice, torn);
+        CheckKeptAside(notice, torn, QStringLiteral("控えが壊れているため"));
     }
 
     // A journal of an earlier version holds only the new bytes: it is applied only where
@@ -307,15 +314,17 @@ private slots:
         struct stat st {};
         QVERIFY(::stat(path_.c_str(), &st) == 0);
         QVERIFY(testsupport::WriteFile(
-            journal, "mizuka in-place save 1\n" + Header(st.st_dev, st.st_ino, path_.size(),
-                                                        newText_.size()) +
-                         "\n" + path_ + newText_));
+            journal, "mizuka in-place save 1\n" +
+                         Header(st.st_dev, st.st_ino, path_.size(), newText_.size()) + "\n" +
+                         path_ + newText_));
         const std::string before = testsupport::ReadFile(path_);
 
         const std::optional<Exception> notice = RecoverInterruptedSave(NativePath(path_));
         QVERIFY(testsupport::ReadFile(path_) == (applied ? newText_ : before));
         if (told) {
-            CheckKeptAside(notice, before);
+            CheckKeptAside(
+                notice, before,
+                QStringLiteral("プロファイルがその後に変わったかどうか確かめられないため"));
         } else {
             QVERIFY(!notice.has_value());
             QCOMPARE(state_.Journals(), std::vector<std::string>{});
