@@ -16,6 +16,7 @@
 #include "core/Exception.h"
 #include "core/FileBytes.h"
 #include "core/FileNames.h"
+#include "core/SaveJournal.h"
 #include "core/SaveTemporary.h"
 
 namespace mizuka {
@@ -157,63 +158,6 @@ bool CarryOver(int fd, const NativePath& target, const struct stat* old, mode_t 
 
 // --- Writing in place, with a journal ---
 
-constexpr std::string_view JournalMagic = "mizuka in-place save 1\n";
-
-std::uint64_t Fnv1a(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-// The journal of one file, named after its path (the path inside tells collisions apart).
-NativePath JournalPath(const NativePath& target) {
-    const NativePath folder = UserStateFolder();
-    if (folder.empty()) return {};
-    static const char digits[] = "0123456789abcdef";
-    std::string name = "save-";
-    const std::uint64_t h = Fnv1a(target.view());
-    for (int shift = 60; shift >= 0; shift -= 4)
-        name += digits[(h >> shift) & 15];
-    return Join(folder, name + ".journal");
-}
-
-struct Journal {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    NativePath target;
-    std::string bytes;
-};
-
-std::string JournalText(const Journal& j) {
-    std::string out(JournalMagic);
-    out += std::to_string(static_cast<unsigned long long>(j.dev)) + " " +
-           std::to_string(static_cast<unsigned long long>(j.ino)) + " " +
-           std::to_string(j.target.bytes.size()) + " " + std::to_string(j.bytes.size()) + "\n";
-    out += j.target.bytes;
-    out += j.bytes;
-    return out;
-}
-
-bool ParseJournal(const std::string& text, Journal& j) {
-    if (text.compare(0, JournalMagic.size(), JournalMagic) != 0) return false;
-    const std::size_t eol = text.find('\n', JournalMagic.size());
-    if (eol == std::string::npos) return false;
-    unsigned long long dev = 0, ino = 0, pathSize = 0, size = 0;
-    const std::string header = text.substr(JournalMagic.size(), eol - JournalMagic.size());
-    if (std::sscanf(header.c_str(), "%llu %llu %llu %llu", &dev, &ino, &pathSize, &size) != 4)
-        return false;
-    const std::size_t body = eol + 1;
-    if (text.size() - body != pathSize + size) return false;
-    j.dev = static_cast<dev_t>(dev);
-    j.ino = static_cast<ino_t>(ino);
-    j.target = NativePath(text.substr(body, pathSize));
-    j.bytes = text.substr(body + pathSize);
-    return true;
-}
-
 // Overwrites the open file with `bytes` from its start and cuts it there. The room is
 // reserved first, so that a full disk is found before anything is changed.
 bool Overwrite(int fd, std::string_view bytes) {
@@ -277,7 +221,8 @@ void WriteInPlace(const NativePath& path, const NativePath& target, std::string_
     };
     if (journal.empty() || !MakePrivateFolders(ExtractFilePath(journal))) throw noJournal();
     try {
-        ReplaceFile(journal, journal, JournalText({st.st_dev, st.st_ino, target, std::string(bytes)}),
+        ReplaceFile(journal, journal,
+                    JournalText({st.st_dev, st.st_ino, target, true, before, std::string(bytes)}),
                     nullptr, 0600);
     } catch (const Exception&) {
         throw noJournal();
@@ -379,26 +324,55 @@ void WriteFileAtomically(const NativePath& path, std::string_view bytes, mode_t 
     if (r != Replaced::Yes) WriteInPlace(path, target, bytes, st);
 }
 
-void RecoverInterruptedSave(const NativePath& path) {
+std::optional<Exception> RecoverInterruptedSave(const NativePath& path) {
     const NativePath target = ResolveWriteTarget(path);
-    const NativePath journal = JournalPath(target);
-    std::string text;
-    if (journal.empty() || ReadFileBytes(journal, text) != ReadStatus::Ok) return;
-    Journal j;
-    if (!ParseJournal(text, j) || j.target != target) return; // another file's
-    text.clear();
+    const NativePath own = JournalPath(target);
+    if (own.empty()) return {};
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || st.st_dev != j.dev || st.st_ino != j.ino) {
-        // The file was replaced or removed since: the journal is of no use any more.
-        ::unlink(journal.c_str());
-        return;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // The journal named after this path, then those of the same file reached by another.
+    std::vector<NativePath> journals{own};
+    if (exists) {
+        const std::vector<NativePath> more = JournalsOfFile(st.st_dev, st.st_ino, own);
+        journals.insert(journals.end(), more.begin(), more.end());
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool done = fd >= 0 && Overwrite(fd, j.bytes) && DoFsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!done) throw Refusal(path, "中断した前回の保存を終えられません");
-    ::unlink(journal.c_str());
-    SyncFolder(ExtractFilePath(journal));
+    std::optional<Exception> notice;
+    for (const NativePath& journal : journals) {
+        std::string text;
+        if (ReadFileBytes(journal, text) != ReadStatus::Ok) continue;
+        SaveJournal j;
+        const bool whole = ParseJournal(text, j);
+        text.clear();
+        if (whole && j.target != target && journal == own) continue; // another path's name
+        std::string file;
+        if (exists && ReadFileBytes(target, file) != ReadStatus::Ok)
+            throw Refusal(path, "中断した前回の保存を終えられません");
+        const JournalFit fit = whole && exists ? FitOf(j, file) : JournalFit::Other;
+        const bool sameFile = exists && j.dev == st.st_dev && j.ino == st.st_ino;
+        if (fit == JournalFit::New) {
+            ::unlink(journal.c_str());
+        } else if (sameFile && (fit == JournalFit::Old || fit == JournalFit::Torn)) {
+            const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const bool done = fd >= 0 && Overwrite(fd, j.newBytes) && DoFsync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!done) throw Refusal(path, "中断した前回の保存を終えられません");
+            ::unlink(journal.c_str());
+        } else {
+            // The file was changed since, or the journal is damaged or cannot prove its
+            // case: applying it could undo a later change. It is kept for the user.
+            const NativePath aside = KeepJournalAside(journal);
+            const char* why = !whole ? "控えが壊れているため"
+                              : sameFile && !j.knowsOld
+                                  ? "プロファイルがその後に変わったかどうか確かめられないため"
+                                  : "プロファイルがその後に変わっていたため";
+            if (!notice)
+                notice = Exception::AboutFile(
+                    aside, Cp932Literal(std::string(" に、中断した前回の保存の控えを残しました（") +
+                                        why + "、使っていません）"));
+        }
+        SyncFolder(ExtractFilePath(journal));
+    }
+    return notice;
 }
 
 } // namespace mizuka

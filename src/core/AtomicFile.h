@@ -18,6 +18,7 @@
 // with the reason in brackets where it is not the plain permission, is thrown.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -42,10 +43,15 @@ NativePath ResolveWriteTarget(const NativePath& path);
 void WriteFileAtomically(const NativePath& path, std::string_view bytes, mode_t newFileMode = 0666);
 
 // Finishes a save of `path` that was killed while it wrote the file in place, from its
-// journal; nothing to do when there is none. Throws Exception("<path> に書き込めません
-// (…)") when the journal is there but the file cannot be written: a save must not go on
-// from the half-written file.
-void RecoverInterruptedSave(const NativePath& path);
+// journal (SaveJournal.h), found by the path or by the file's device and inode; nothing to
+// do when there is none. The journal is applied only while the file holds what the killed
+// save left (the old bytes, or the new ones up to where it stopped and the old ones after);
+// holding the new bytes whole, the journal is just removed. Any other journal is kept
+// aside, never applied, and the returned notice names it: "<kept journal> に、中断した
+// 前回の保存の控えを残しました（…）". Throws Exception("<path> に書き込めません（…）") when
+// the journal fits but the file cannot be written: a save must not go on from the
+// half-written file.
+std::optional<Exception> RecoverInterruptedSave(const NativePath& path);
 
 // The user's state folder, where journals and other private files are kept:
 // $XDG_STATE_HOME/mizuka/ when it is an absolute path, otherwise ~/.local/state/mizuka/;

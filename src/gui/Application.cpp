@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 #include "core/AtomicFile.h"
 #include "core/Exception.h"
@@ -110,6 +113,9 @@ void TApplication::Run() {
     if (mainForm_ == nullptr)
         return;
     mainForm_->show();
+    if (startNotice_)
+        QTimer::singleShot(0, mainForm_,
+                           [this] { ShowException(*std::exchange(startNotice_, {})); });
     QApplication::exec();
 }
 
@@ -185,9 +191,10 @@ const ProfileLocation& TApplication::Location() {
         if (canCreateInOverride_) in.canCreateIn = canCreateInOverride_;
         location_ = LocateProfile(in);
         // A save that was killed while it wrote the profile in place is finished before the
-        // profile is read; when it cannot be, the next save says why.
+        // profile is read; when it cannot be, the next save says why. A journal kept aside
+        // is told once, when the main bar is up.
         try {
-            RecoverInterruptedSave(location_->file);
+            startNotice_ = RecoverInterruptedSave(location_->file);
         } catch (const Exception&) {
         }
     }

@@ -107,6 +107,7 @@ private:
     NativePath exeNameOverride_;
     std::function<bool(const NativePath&)> canCreateInOverride_;
     std::optional<ProfileLocation> location_;
+    std::optional<Exception> startNotice_; // what the start's recovery has to tell
 };
 
 // The one application object of the program.
