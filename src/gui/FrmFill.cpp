@@ -128,10 +128,12 @@ void TFormFill::Show(int row) {
     const bool any = row >= 0 && row < int(entries_.size());
     SeqName->setText(any ? entries_[row].name : QString());
     SeqSteps->setPlainText(any ? entries_[row].steps : QString());
-    shortcut_ = QKeySequence::fromString(any ? entries_[row].shortcut : QString(), QKeySequence::PortableText);
+    shortcut_ = QKeySequence::fromString(any ? entries_[row].shortcut : QString(),
+                                         QKeySequence::PortableText);
     SeqShortcut->setKeySequence(shortcut_);
-    const QString fault = ShortcutFault(shortcut_);
-    ShowShortcutStatus(shortcut_, shortcut_.isEmpty() ? QString() : fault.isEmpty() ? ShortcutWarning(shortcut_) : fault);
+    // One kept in the profile by hand may be refused, or warned of.
+    const QString fault = shortcut_.isEmpty() ? QString() : ShortcutFault(shortcut_);
+    ShowShortcutStatus(shortcut_, fault.isEmpty() ? ShortcutWarning(shortcut_) : fault);
     for (QWidget* w : {static_cast<QWidget*>(SeqName), static_cast<QWidget*>(SeqSteps),
                        static_cast<QWidget*>(SeqShortcut),
                        static_cast<QWidget*>(AddButton), static_cast<QWidget*>(DeleteButton)})
@@ -151,8 +153,10 @@ void TFormFill::OfferForms() {
     const QString chosen = FormBox->currentText();
     FormBox->clear();
     FormBox->addItem(u"（そのまま）"_qs);
-    if (i >= 0 && i < FillItemCount)
-        FormBox->addItems(control_->OfferedForms(i, FillItems()[i].scripted ? ScriptBox->currentIndex() + 1 : 1));
+    if (i >= 0 && i < FillItemCount) {
+        const int script = FillItems()[i].scripted ? ScriptBox->currentIndex() + 1 : 1;
+        FormBox->addItems(control_->OfferedForms(i, script));
+    }
     FormBox->setCurrentIndex(std::max(0, FormBox->findText(chosen)));
 }
 
