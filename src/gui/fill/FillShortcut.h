@@ -17,8 +17,9 @@ namespace mizuka {
 // modifiers, once the user has let go of every key. A passive grab matches a key with
 // exactly its modifiers, Caps Lock and Num Lock aside (the grab takes their variants too),
 // so a combination is the fill's keystroke when its key and its Ctrl, Alt, Shift and Meta
-// are those of one of the four; Ctrl+Shift+V or Ctrl+Return is another keystroke. Taken,
-// the fill's own paste would start a fill instead, and every program would lose the key.
+// are those of one of the four; Ctrl+Shift+V, Ctrl+Return or the keypad's Enter is another
+// keystroke. Taken, the fill's own paste would start a fill instead, and every program
+// would lose the key.
 QString ShortcutFault(const QKeySequence& sequence);
 
 // A warning for a usable combination that programs use for everyday editing (Ctrl+A, C,
