@@ -103,7 +103,10 @@ TFillControl::TFillControl(TForm1* form)
     Reload();
 }
 
-TFillControl::~TFillControl() = default;
+TFillControl::~TFillControl() {
+    // The filler lets go of the desktop's clipboard, so it goes before the desktop does.
+    delete filler_;
+}
 
 void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
     portalTried_ = true; // the desktop given is the one there is
