@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     try {
         Application->Initialize();
         const NativePath profile = Application->Location().file;
-        TSingleInstance instance(InstanceSocketPath(profile));
+        TSingleInstance instance(profile);
         instance.SetHandler(QString::fromLatin1(kRaiseRequest), [profile](const QStringList&) {
             RaiseWindow(Application->MainForm());
             return InstanceReply{0, QStringLiteral("mizuka: already running on the profile %1; "

@@ -58,6 +58,16 @@ constexpr Entry Entries[] = {
     {u"ローマ字(&R)", TextForm::Romaji, {}},
 };
 
+// Whether the menu shows the entry for the item.
+bool Shown(const Entry& e, const CopyItem& item) {
+    return e.caption != nullptr && Offers(item, e.form) && (!e.only || *e.only == item.kind);
+}
+
+CopyMenuEntry Named(const Entry& e) {
+    const QString caption = QString::fromUtf16(e.caption);
+    return {caption.left(caption.lastIndexOf(u"(&")), e.form};
+}
+
 // The result after the caption, in the column the toolkit keeps for shortcuts; "&" is
 // doubled so that it is shown, not taken as a mnemonic.
 constexpr QChar ResultColumn = u'\t';
@@ -108,7 +118,7 @@ void TCopyMenus::Open(QAbstractButton* button, const QPoint& globalPos) {
     for (qsizetype i = 0; i < actions.size(); ++i) {
         const Entry& e = Entries[i];
         if (e.caption == nullptr) continue;
-        const bool offered = item && Offers(*item, e.form) && (!e.only || *e.only == item->kind);
+        const bool offered = item && Shown(e, *item);
         const QString result = offered ? Convert(*item, e.form) : QString();
         QString text = QString::fromUtf16(e.caption);
         if (!result.isEmpty())
@@ -138,6 +148,20 @@ QString TCopyMenus::Caption(const QAction* action) {
 QString TCopyMenus::Preview(const QString& result) {
     if (result.size() <= PreviewLength) return result;
     return result.left(PreviewLength - 1) + u'…';
+}
+
+std::vector<CopyMenuEntry> CopyMenuEntries() {
+    std::vector<CopyMenuEntry> entries;
+    for (const Entry& e : Entries)
+        if (e.caption != nullptr) entries.push_back(Named(e));
+    return entries;
+}
+
+std::vector<CopyMenuEntry> CopyMenuEntries(const CopyItem& item) {
+    std::vector<CopyMenuEntry> entries;
+    for (const Entry& e : Entries)
+        if (Shown(e, item)) entries.push_back(Named(e));
+    return entries;
 }
 
 TEditMenuEntry::TEditMenuEntry(const QString& caption, std::function<void()> action,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -72,6 +73,16 @@ private:
     QMenu* menu_ = nullptr;
     QPointer<QAbstractButton> target_;
 };
+
+// An entry of the copy menu: its caption without the key ("前3桁") and its conversion.
+struct CopyMenuEntry {
+    QString name;
+    TextForm form;
+};
+// Every entry of the copy menu, in menu order; the names a fill step may give.
+std::vector<CopyMenuEntry> CopyMenuEntries();
+// The entries the menu shows for `item`: those a fill step of the item may give.
+std::vector<CopyMenuEntry> CopyMenuEntries(const CopyItem& item);
 
 // Adds `caption`, after a separator, below the toolkit's own entries of each watched
 // edit's context menu; choosing it runs `action`.

@@ -36,10 +36,8 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     ItemBox->addItems(KeySteps);
     for (const std::string& script : ScriptNames())
         ScriptBox->addItem(FromCp932(script));
-    FormBox->addItem(u"（そのまま）"_qs);
-    for (const std::string& form : TFillControl::FormNames())
-        FormBox->addItem(FromCp932(form));
     connect(ItemBox, &QComboBox::currentIndexChanged, this, &TFormFill::ItemChosen);
+    connect(ScriptBox, &QComboBox::currentIndexChanged, this, &TFormFill::OfferForms);
     connect(SeqList, &QListWidget::currentRowChanged, this, [this](int row) {
         Keep();
         Show(row);
@@ -51,13 +49,10 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     const bool shortcuts = control_->ShortcutsAvailable();
     SeqShortcut->setVisible(shortcuts);
     ShortcutNote->setVisible(!shortcuts);
+    ShortcutStatus->setVisible(shortcuts);
     Label5->setBuddy(shortcuts ? static_cast<QWidget*>(SeqShortcut) : ShortcutNote);
     SeqShortcut->installEventFilter(this);
-    // One combination: the edit would go on to record a second one.
-    connect(SeqShortcut, &QKeySequenceEdit::editingFinished, this, [this] {
-        const QKeySequence keys = SeqShortcut->keySequence();
-        if (keys.count() > 1) SeqShortcut->setKeySequence(QKeySequence(keys[0]));
-    });
+    connect(SeqShortcut, &QKeySequenceEdit::editingFinished, this, &TFormFill::ShortcutRecorded);
     ItemChosen();
     Load();
 }
@@ -73,6 +68,8 @@ bool TFormFill::eventFilter(QObject* watched, QEvent* event) {
             if (key->modifiers() == Qt::NoModifier &&
                 (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
                 SeqShortcut->clear();
+                shortcut_ = QKeySequence();
+                ShowShortcutStatus(shortcut_, QString());
                 return true;
             }
         }
@@ -83,6 +80,24 @@ bool TFormFill::eventFilter(QObject* watched, QEvent* event) {
 void TFormFill::hideEvent(QHideEvent* event) {
     control_->SuspendShortcuts(false);
     QWidget::hideEvent(event);
+}
+
+void TFormFill::ShortcutRecorded() {
+    QKeySequence keys = SeqShortcut->keySequence();
+    // One combination: the edit would go on to record a second one.
+    if (keys.count() > 1) keys = QKeySequence(keys[0]);
+    if (const QString fault = ShortcutFault(keys); !keys.isEmpty() && !fault.isEmpty()) {
+        SeqShortcut->setKeySequence(shortcut_);
+        ShowShortcutStatus(keys, fault);
+        return;
+    }
+    SeqShortcut->setKeySequence(keys);
+    shortcut_ = keys;
+    ShowShortcutStatus(keys, ShortcutWarning(keys));
+}
+
+void TFormFill::ShowShortcutStatus(const QKeySequence& keys, const QString& text) {
+    ShortcutStatus->setText(text.isEmpty() ? QString() : ShortcutText(keys) + u": "_qs + text);
 }
 
 void TFormFill::Load() {
@@ -99,6 +114,7 @@ void TFormFill::Load() {
         SeqList->addItem(e.name);
     SeqList->setCurrentRow(entries_.empty() ? -1 : 0);
     Show(SeqList->currentRow());
+    OfferForms(); // the items' texts may have changed since
 }
 
 void TFormFill::Keep() {
@@ -112,8 +128,12 @@ void TFormFill::Show(int row) {
     const bool any = row >= 0 && row < int(entries_.size());
     SeqName->setText(any ? entries_[row].name : QString());
     SeqSteps->setPlainText(any ? entries_[row].steps : QString());
-    SeqShortcut->setKeySequence(
-        QKeySequence::fromString(any ? entries_[row].shortcut : QString(), QKeySequence::PortableText));
+    shortcut_ = QKeySequence::fromString(any ? entries_[row].shortcut : QString(),
+                                         QKeySequence::PortableText);
+    SeqShortcut->setKeySequence(shortcut_);
+    // One kept in the profile by hand may be refused, or warned of.
+    const QString fault = shortcut_.isEmpty() ? QString() : ShortcutFault(shortcut_);
+    ShowShortcutStatus(shortcut_, fault.isEmpty() ? ShortcutWarning(shortcut_) : fault);
     for (QWidget* w : {static_cast<QWidget*>(SeqName), static_cast<QWidget*>(SeqSteps),
                        static_cast<QWidget*>(SeqShortcut),
                        static_cast<QWidget*>(AddButton), static_cast<QWidget*>(DeleteButton)})
@@ -125,6 +145,19 @@ void TFormFill::ItemChosen() {
     const bool copyItem = i >= 0 && i < FillItemCount;
     ScriptBox->setEnabled(copyItem && FillItems()[i].scripted);
     FormBox->setEnabled(copyItem);
+    OfferForms();
+}
+
+void TFormFill::OfferForms() {
+    const int i = ItemBox->currentIndex();
+    const QString chosen = FormBox->currentText();
+    FormBox->clear();
+    FormBox->addItem(u"（そのまま）"_qs);
+    if (i >= 0 && i < FillItemCount) {
+        const int script = FillItems()[i].scripted ? ScriptBox->currentIndex() + 1 : 1;
+        FormBox->addItems(control_->OfferedForms(i, script));
+    }
+    FormBox->setCurrentIndex(std::max(0, FormBox->findText(chosen)));
 }
 
 void TFormFill::NewClick() {
@@ -184,6 +217,9 @@ void TFormFill::SaveClick() {
             const auto parsed = ParseFillSequence(name, ToCp932(lines.join(u','), e.name),
                                                   TFillControl::FormNames(), error);
             if (!parsed) throw Exception::AboutFile(file, ": " + where + name + ": " + error);
+            // The fill's own refusal, now rather than at the fill.
+            if (const QString fault = control_->FormFault(*parsed); !fault.isEmpty())
+                throw Exception::AboutFile(file, ": " + where + name + ": " + ToCp932(fault));
             sequences.push_back(*parsed);
             if (e.shortcut.isEmpty()) continue;
             const std::string keysWhere = "[" + FillShortcutSection() + "] " + name + ": ";

@@ -43,11 +43,18 @@ private:
     void Keep();     // the edits into the current entry
     void Show(int row);
     void ItemChosen();
+    // The 変換 picker: the chosen item's own copy-menu entries, after （そのまま）.
+    void OfferForms();
+    // A recorded combination: a refused one gives way to the one before, and the status
+    // under the field says why; a usable one the desktop's programs edit with is warned of.
+    void ShortcutRecorded();
+    void ShowShortcutStatus(const QKeySequence& keys, const QString& text);
 
     TFillControl* control_;
     std::vector<Entry> entries_;
     std::vector<std::string> inFile_; // names the profile holds, to empty when removed
     int current_ = -1;
+    QKeySequence shortcut_; // the field's last accepted combination
 };
 
 // Opens the editor (one per settings window) and brings it to the front.

@@ -296,8 +296,8 @@ def installed_copy(s):
 def second_start(s):
     """A second start on the same profile raises the first copy's main bar and ends with
     status 0 and one line on standard error; it loads and saves nothing, so the first copy's
-    saves stand. A copy with another profile starts on its own, and the socket that a killed
-    copy leaves does not stop the next start."""
+    saves stand. A copy with another profile starts on its own, one on a hard link of the
+    profile does not, and the socket that a killed copy leaves does not stop the next start."""
     ini = s.path("mizuka.INI")
     cp932_file(ini, ini_text(profile_sections()))
     main = start(s)
@@ -341,6 +341,20 @@ def second_start(s):
     other_main = s.window("^Mizuka!")
     close_main(s, other_main)
     s.app = first
+
+    # The same file by another name (a hard link beside a copy of the program) is the same
+    # profile, also after the saves above put a new file in the old one's place.
+    linked = os.path.join(s.aux, "linked")
+    os.mkdir(linked)
+    shutil.copy2(s.bin, os.path.join(linked, "mizuka"))
+    os.link(ini, os.path.join(linked, "mizuka.INI"))
+    try:
+        third = s.run([os.path.join(linked, "mizuka")], check=False, timeout=xh.TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the start through a hard link runs as a second copy") from None
+    err = third.stderr.decode(errors="replace")
+    check(third.returncode == 0 and "already running" in err,
+          f"the start through a hard link ended with {third.returncode}: {err!r}")
 
     # Killed, the first copy leaves its socket; the next start starts all the same.
     s.app.kill()

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeySequenceEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include "gui/ContextMenus.h"
 #include "gui/fill/FillControl.h"
 #include "gui/fill/FillDesktop.h"
 #include "gui/fill/Filler.h"
@@ -204,6 +207,11 @@ private slots:
     void ownerThatDoesNotAnswer();
     void closingDuringAFill();
     void shortcutRefusals();
+    void fillKeysAreNoShortcut();
+    void editingKeysAreWarnedOf_data();
+    void editingKeysAreWarnedOf();
+    void editorOffersTheItemsForms_data();
+    void editorOffersTheItemsForms();
     void shortcutElsewhereNamesTheDesktopsSetting();
 };
 
@@ -605,6 +613,16 @@ void TestFill::shortcutKeys_data() {
     QTest::newRow("keypad") << u"Ctrl+Num+1"_qs << u"使えません"_qs << quint32(0x31);
     QTest::newRow("no such key here") << u"Ctrl+Alt+Tab"_qs << u"使えません"_qs << quint32(0);
     QTest::newRow("nothing") << QString() << u"一つだけ"_qs << quint32(0);
+    // The keystrokes the fill sends: a grab would catch its own paste.
+    const QString fills = u"入力手順が送るキー（Ctrl+V、Shift+Insert、Tab、Enter）は使えません"_qs;
+    QTest::newRow("the fill's paste") << u"Ctrl+V"_qs << fills << quint32(0x76);
+    QTest::newRow("the fill's paste in a terminal") << u"Shift+Ins"_qs << fills << quint32(0xff63);
+    QTest::newRow("the fill's Tab") << u"Tab"_qs << fills << quint32(0);
+    QTest::newRow("the fill's Enter") << u"Return"_qs << fills << quint32(0);
+    // With other modifiers they are other keystrokes.
+    QTest::newRow("Ctrl+Shift+V") << u"Ctrl+Shift+V"_qs << QString() << quint32(0x76);
+    QTest::newRow("Ctrl+Alt+V") << u"Ctrl+Alt+V"_qs << QString() << quint32(0x76);
+    QTest::newRow("Ctrl+Shift+Insert") << u"Ctrl+Shift+Ins"_qs << QString() << quint32(0xff63);
 }
 
 void TestFill::shortcutKeys() {
@@ -787,6 +805,152 @@ void TestFill::shortcutRefusals() {
         QCOMPARE(testsupport::ReadAll(w.Ini()), before);
         testsupport::TheSeams().Clear();
     }
+}
+
+// The fill's own keys are refused where a shortcut comes from: the profile (named in the
+// one message, not taken) and the editor's field (put back, the status saying why). An
+// editing key is taken, and the status warns of it.
+void TestFill::fillKeysAreNoShortcut() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[入力手順]\r\nA={TAB}\r\nB={TAB}\r\nC={TAB}\r\n"
+                   "[入力手順のショートカット]\r\nA=Ctrl+V\r\nB=Shift+Ins\r\nC=Ctrl+C\r\n");
+    w.Start();
+    FakeDesktop& desktop = GiveFakeDesktop(w.form1->Fill());
+    using G = FakeDesktop::Grabbed;
+    QCOMPARE(desktop.grabs, (std::vector<G>{{2, 0x63, int(Qt::ControlModifier)}}));
+    QTRY_COMPARE(testsupport::TheSeams().boxes.size(), 1);
+    const QString box = testsupport::TheSeams().boxes[0].text;
+    const QString why = u"入力手順が送るキー（Ctrl+V、Shift+Insert、Tab、Enter）は使えません"_qs;
+    for (const QString& named : {u"入力手順「A」のショートカット Ctrl+V: "_qs + why,
+                                 u"入力手順「B」のショートカット Shift+Ins: "_qs + why})
+        QVERIFY2(box.contains(named), qPrintable(box));
+    QVERIFY(!box.contains(u"Ctrl+C"_qs));
+    testsupport::TheSeams().Clear();
+
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    QVERIFY(editor->ShortcutStatus->text().startsWith(u"Ctrl+V: "_qs + why));
+    editor->SeqList->setCurrentRow(2);
+    QVERIFY2(editor->ShortcutStatus->text().startsWith(u"Ctrl+C: 編集のキー"_qs),
+             qPrintable(editor->ShortcutStatus->text()));
+    // Recorded as the user presses them, each ending when the keys are let go.
+    const auto record = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) -> QString {
+        QSignalSpy finished(editor->SeqShortcut, &QKeySequenceEdit::editingFinished);
+        QTest::keyClick(editor->SeqShortcut, key, modifiers);
+        if (!finished.wait(3000)) return u"(not finished)"_qs;
+        return editor->SeqShortcut->keySequence().toString(QKeySequence::PortableText);
+    };
+    editor->SeqList->setCurrentRow(1);
+    COMPARE_TEXT(record(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier), u"Ctrl+Alt+K"_qs);
+    COMPARE_TEXT(editor->ShortcutStatus->text(), QString());
+    COMPARE_TEXT(record(Qt::Key_V, Qt::ControlModifier), u"Ctrl+Alt+K"_qs);
+    QVERIFY2(editor->ShortcutStatus->text().startsWith(u"Ctrl+V: "_qs + why),
+             qPrintable(editor->ShortcutStatus->text()));
+    COMPARE_TEXT(record(Qt::Key_Z, Qt::ControlModifier), u"Ctrl+Z"_qs);
+    QVERIFY(editor->ShortcutStatus->text().startsWith(u"Ctrl+Z: 編集のキー"_qs));
+    QVERIFY(testsupport::TheSeams().boxes.isEmpty()); // no box while recording
+}
+
+void TestFill::editingKeysAreWarnedOf_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("warned");
+    for (const char* key : {"A", "C", "X", "Z", "Y"})
+        QTest::addRow("Ctrl+%s", key) << u"Ctrl+"_qs + QLatin1String(key) << true;
+    QTest::newRow("with Shift") << u"Ctrl+Shift+Z"_qs << false;
+    QTest::newRow("with Alt") << u"Ctrl+Alt+C"_qs << false;
+    QTest::newRow("another letter") << u"Ctrl+J"_qs << false;
+    QTest::newRow("the logo key") << u"Meta+C"_qs << false;
+}
+
+void TestFill::editingKeysAreWarnedOf() {
+    QFETCH(QString, text);
+    QFETCH(bool, warned);
+    const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
+    QVERIFY(ShortcutFault(keys).isEmpty()); // taken all the same
+    QCOMPARE(!ShortcutWarning(keys).isEmpty(), warned);
+}
+
+// The editor's 変換 picker holds （そのまま） and the entries the item's copy menu shows,
+// no others; 保　存 takes a step with one of them and refuses any other with the fill's
+// own words.
+void TestFill::editorOffersTheItemsForms_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("script"); // empty: a fixed item
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("〒 first part") << u"〒"_qs << u"全角"_qs << u"前3桁"_qs << true;
+    QTest::newRow("〒 spaced") << u"〒"_qs << u"全角"_qs << u"スペース区切り"_qs << false;
+    QTest::newRow("〒 digits") << u"〒"_qs << u"ｶﾀｶﾅ"_qs << u"半角・ハイフンなし"_qs << true;
+    QTest::newRow("〒 area code") << u"〒"_qs << u"全角"_qs << u"市外局番"_qs << false;
+    QTest::newRow("名前 spaced") << u"名前"_qs << u"振り"_qs << u"スペース区切り"_qs << true;
+    QTest::newRow("名前 first part") << u"名前"_qs << u"全角"_qs << u"前3桁"_qs << false;
+    QTest::newRow("名 romaji") << u"名"_qs << u"ｶﾀｶﾅ"_qs << u"ローマ字"_qs << true;
+    QTest::newRow("名 spaced") << u"名"_qs << u"全角"_qs << u"スペース区切り"_qs << false;
+    QTest::newRow("全住所 katakana") << u"全住所"_qs << u"全角"_qs << u"全角カタカナ"_qs << true;
+    QTest::newRow("全住所 romaji") << u"全住所"_qs << u"全角"_qs << u"ローマ字"_qs << false;
+    QTest::newRow("電話 area code") << u"電話"_qs << QString() << u"市外局番"_qs << true;
+    QTest::newRow("電話 postal part") << u"電話"_qs << QString() << u"後4桁"_qs << false;
+    QTest::newRow("電話 romaji") << u"電話"_qs << QString() << u"ローマ字"_qs << false;
+    // As in its copy menu: a number without two hyphens has no parts.
+    QTest::newRow("携帯 without hyphens: no parts") << u"携帯"_qs << QString() << u"番号"_qs << false;
+    QTest::newRow("携帯 without hyphens") << u"携帯"_qs << QString() << u"ハイフンなし"_qs << true;
+    QTest::newRow("Email narrow") << u"Email(E)"_qs << QString() << u"英数字を半角"_qs << true;
+    QTest::newRow("Email digits") << u"Email(E)"_qs << QString() << u"半角・ハイフンなし"_qs << false;
+}
+
+void TestFill::editorOffersTheItemsForms() {
+    QFETCH(QString, item);
+    QFETCH(QString, script);
+    QFETCH(QString, form);
+    QFETCH(bool, offered);
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nPostn=150-0001\r\nSeinm=山田\r\nNamem=花子\r\n[ふりがな]\r\n"
+                   "Seinm=やまだ\r\nNamem=はなこ\r\n[連絡]\r\nTelpo=03-1234-5678\r\n"
+                   "Keipo=09012345678\r\nEmai1=hanako\r\nEmai2=example.jp\r\n");
+    w.Start();
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    editor->ItemBox->setCurrentText(item);
+    QCOMPARE(editor->ItemBox->currentText(), item);
+    if (!script.isEmpty()) editor->ScriptBox->setCurrentText(script);
+    QStringList picker;
+    for (int i = 1; i < editor->FormBox->count(); ++i)
+        picker << editor->FormBox->itemText(i);
+    COMPARE_TEXT(editor->FormBox->itemText(0), u"（そのまま）"_qs);
+    QCOMPARE(picker.contains(form), offered);
+    // The same entries as the button's copy menu, in its order.
+    QAbstractButton* button = w.form1->ItemButton(int(editor->ItemBox->currentIndex()));
+    w.form1->CopyMenus()->Open(button, button->mapToGlobal(QPoint(2, 2)));
+    QStringList menu;
+    for (const QAction* a : w.form1->CopyMenus()->Menu()->actions())
+        if (!a->isSeparator() && a->isVisible()) {
+            const QString caption = TCopyMenus::Caption(a);
+            menu << caption.left(caption.lastIndexOf(u'('));
+        }
+    w.form1->CopyMenus()->Menu()->close();
+    COMPARE_TEXT(picker, menu);
+
+    // Saved or refused; a refusal says what the fill says of the step.
+    const QString step = item + (script.isEmpty() ? QString() : u':' + script) + u':' + form;
+    editor->NewClick();
+    editor->SeqName->setText(u"x"_qs);
+    editor->SeqSteps->setPlainText(step);
+    editor->SaveClick();
+    const QString saved = testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini())));
+    QCOMPARE(saved.contains(u"\r\nx="_qs + step + u"\r\n"_qs), offered);
+    QCOMPARE(testsupport::TheSeams().boxes.size(), offered ? 0 : 1);
+    if (offered) return;
+    std::string error;
+    const auto parsed = ParseFillSequence("x", testsupport::Cp932(step), TFillControl::FormNames(), error);
+    QVERIFY(parsed);
+    QString fault;
+    QVERIFY(!w.form1->Fill()->Actions(*parsed, &fault));
+    const QString box = testsupport::TheSeams().boxes[0].text;
+    QVERIFY2(box.contains(u"[入力手順] x: "_qs + fault) && fault.endsWith(u"この項目には使えない変換です"_qs),
+             qPrintable(box));
+    testsupport::TheSeams().Clear();
 }
 
 // Where keys cannot be taken for the whole desktop, the editor says so and names the

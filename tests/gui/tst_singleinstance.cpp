@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <future>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,12 +30,19 @@ Q_DECLARE_METATYPE(InstanceRequest)
 
 namespace {
 
-// A later start, run on a thread of its own: the running copy answers on this one.
-std::optional<InstanceReply> LaterStart(const QString& path, const InstanceRequest& request) {
+NativePath Native(const QString& path) {
+    return NativePath(QFile::encodeName(path).toStdString());
+}
+
+// A later start, run on a thread of its own: the running copy answers on this one. `path`
+// is a socket, or with `profile` a profile file.
+std::optional<InstanceReply> LaterStart(const QString& path, const InstanceRequest& request,
+                                        bool profile = false) {
     auto later = std::async(std::launch::async, [&] {
-        TSingleInstance instance(path);
-        auto reply = instance.HandOverOrListen(request, 5s);
-        if (!reply && instance.IsListening())
+        const auto instance = profile ? std::make_unique<TSingleInstance>(Native(path))
+                                      : std::make_unique<TSingleInstance>(path);
+        auto reply = instance->HandOverOrListen(request, 5s);
+        if (!reply && instance->IsListening())
             return std::optional<InstanceReply>(InstanceReply{-1, QStringLiteral("listened")});
         return reply;
     });
@@ -79,6 +87,14 @@ private slots:
         QVERIFY(QFile::link(files_.filePath(QStringLiteral("a")), files_.filePath(QStringLiteral("link"))));
         QFile f(files_.filePath(QStringLiteral("a/mizuka.INI")));
         QVERIFY(f.open(QIODevice::WriteOnly));
+        QFile other(files_.filePath(QStringLiteral("b/other.INI")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(::link(QFile::encodeName(f.fileName()).constData(),
+                        QFile::encodeName(files_.filePath(QStringLiteral("b/hard.INI"))).constData()),
+                 0);
+        QVERIFY(QFile::link(f.fileName(), files_.filePath(QStringLiteral("b/soft.INI"))));
+        QVERIFY(QFile::link(files_.filePath(QStringLiteral("a/new.INI")),
+                            files_.filePath(QStringLiteral("b/soft-new.INI"))));
     }
 
     // The socket lies in the user's runtime folder, named with the user id; two names of
@@ -92,6 +108,11 @@ private slots:
         QTest::newRow("through ..") << "a/mizuka.INI" << "a/sub/../mizuka.INI" << true;
         QTest::newRow("not made yet, through a link") << "a/new/mizuka.INI" << "link/new/mizuka.INI"
                                                       << true;
+        QTest::newRow("two hard links") << "a/mizuka.INI" << "b/hard.INI" << true;
+        QTest::newRow("a symbolic link") << "a/mizuka.INI" << "b/soft.INI" << true;
+        QTest::newRow("not made yet, through a symbolic link") << "a/new.INI" << "b/soft-new.INI"
+                                                              << true;
+        QTest::newRow("two files alike") << "a/mizuka.INI" << "b/other.INI" << false;
         QTest::newRow("another folder") << "a/mizuka.INI" << "b/mizuka.INI" << false;
         QTest::newRow("another name") << "a/mizuka.INI" << "a/mizuka-work.INI" << false;
     }
@@ -109,6 +130,61 @@ private slots:
             QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("mizuka-%1-").arg(::getuid())),
                      qPrintable(path));
         }
+    }
+
+    // A later start on the same file by another name reaches the running copy; one on
+    // another file starts a copy of its own.
+    void startsOnOneFileMeet_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("two hard links") << "a/mizuka.INI" << "b/hard.INI" << true;
+        QTest::newRow("a symbolic link") << "b/soft.INI" << "a/mizuka.INI" << true;
+        QTest::newRow("two files alike") << "a/mizuka.INI" << "b/other.INI" << false;
+        QTest::newRow("not made yet") << "c/mizuka.INI" << "c/mizuka.INI" << true;
+    }
+    void startsOnOneFileMeet() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        TSingleInstance running(Native(files_.filePath(first)));
+        running.SetHandler(kRaiseRequest, [](const QStringList&) { return InstanceReply{0, "raised"}; });
+        QVERIFY(!running.HandOverOrListen({kRaiseRequest, {}}));
+        const auto reply = LaterStart(files_.filePath(second), {kRaiseRequest, {}}, true);
+        QVERIFY(reply.has_value());
+        COMPARE_TEXT(reply->message, same ? QStringLiteral("raised") : QStringLiteral("listened"));
+    }
+
+    // A profile made by the first save, or replaced by a new file (a save by rename, here
+    // or by another program): the copy that started before takes the new file's key and
+    // drops the old one, so a hard link made now meets it, and the old file, kept by a link
+    // made before, is another profile.
+    void copyFollowsTheFileMadeOrReplaced() {
+        const QString folder = files_.filePath(QStringLiteral("made"));
+        const QString file = folder + QStringLiteral("/mizuka.INI");
+        TSingleInstance running(Native(file));
+        running.SetHandler(kRaiseRequest, [](const QStringList&) { return InstanceReply{0, "raised"}; });
+        QVERIFY(!running.HandOverOrListen({kRaiseRequest, {}}));
+        const auto later = [&](const QString& name) {
+            return LaterStart(name, {kRaiseRequest, {}}, true).value_or(InstanceReply{-1, "none"}).message;
+        };
+        COMPARE_TEXT(later(file), QStringLiteral("raised")); // before the file: by its path
+        const auto save = [&] {
+            QFile f(folder + QStringLiteral("/saving"));
+            QVERIFY(QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write("[x]\r\n") == 5);
+            f.close();
+            QCOMPARE(::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(file).constData()), 0);
+        };
+        for (const QString& link : {QStringLiteral("first-link"), QStringLiteral("second-link")}) {
+            save();
+            QTRY_VERIFY(running.ListeningOn().contains(InstanceSocketPath(Native(file))));
+            QCOMPARE(running.ListeningOn().size(), 2);
+            const QString hard = files_.filePath(link);
+            QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+            COMPARE_TEXT(later(hard), QStringLiteral("raised"));
+            COMPARE_TEXT(later(file), QStringLiteral("raised"));
+        }
+        COMPARE_TEXT(later(files_.filePath(QStringLiteral("first-link"))), QStringLiteral("listened"));
     }
 
     // The running copy carries out what the later start asks and its answer comes back

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -135,6 +136,15 @@ bool AddressOf(const QString& path, sockaddr_un& address) {
     return true;
 }
 
+// Whether a copy listens on the socket.
+bool Answers(const QString& path) {
+    sockaddr_un address{};
+    if (!AddressOf(path, address)) return false;
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    return socket.get() >= 0 &&
+           ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
 // Waits until `fd` is ready for `events` or the deadline has passed.
 bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
     for (;;) {
@@ -194,6 +204,9 @@ private:
 
 QString CanonicalProfilePath(const QString& profileFile) {
     QString path = QDir::cleanPath(QFileInfo(profileFile).absoluteFilePath());
+    // A link to a file not made yet leads where the file will be.
+    for (int hops = 0; hops < 40 && QFileInfo(path).isSymLink() && !QFileInfo::exists(path); ++hops)
+        path = QDir::cleanPath(QFileInfo(path).symLinkTarget());
     QString rest;
     // Up to the nearest part that exists ("/" at the latest), which is resolved.
     for (;;) {
@@ -209,30 +222,65 @@ QString CanonicalProfilePath(const QString& profileFile) {
     }
 }
 
-QString InstanceSocketPath(const NativePath& profileFile) {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return {};
-    const QByteArray canonical =
-        QFile::encodeName(CanonicalProfilePath(FromNativePath(profileFile)));
-    const QByteArray hash =
-        QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(16);
+namespace {
+
+QString SocketNamed(const QString& runtime, const QByteArray& key) {
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
     return runtime + QStringLiteral("/mizuka-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
-TSingleInstance::TSingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), path_(std::move(socketPath)) {}
-
-TSingleInstance::~TSingleInstance() {
-    // The socket goes with the copy, so the next start need not clear it.
-    if (listenFd_ >= 0) {
-        delete accept_;
-        ::close(listenFd_);
-        ::unlink(QFile::encodeName(path_).constData());
-    }
+QString Runtime() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-bool TSingleInstance::IsListening() const { return listenFd_ >= 0; }
+// The file's own socket, empty while there is no file.
+QString FileSocketPath(const QString& runtime, const NativePath& profileFile) {
+    struct stat st {};
+    if (runtime.isEmpty() || ::stat(profileFile.c_str(), &st) != 0) return {};
+    // Not a path: a canonical path always starts with "/".
+    return SocketNamed(runtime, "file " + QByteArray::number(quint64(st.st_dev)) + ' ' +
+                                    QByteArray::number(quint64(st.st_ino)));
+}
+
+QString PathSocketPath(const QString& runtime, const NativePath& profileFile) {
+    if (runtime.isEmpty()) return {};
+    return SocketNamed(runtime, QFile::encodeName(CanonicalProfilePath(FromNativePath(profileFile))));
+}
+
+} // namespace
+
+QString InstanceSocketPath(const NativePath& profileFile) {
+    const QStringList paths = InstanceSocketPaths(profileFile);
+    return paths.value(0);
+}
+
+QStringList InstanceSocketPaths(const NativePath& profileFile) {
+    const QString runtime = Runtime();
+    QStringList paths;
+    for (const QString& path : {FileSocketPath(runtime, profileFile), PathSocketPath(runtime, profileFile)})
+        if (!path.isEmpty()) paths << path;
+    return paths;
+}
+
+TSingleInstance::TSingleInstance(QString socketPath, QObject* parent) : QObject(parent) {
+    if (!socketPath.isEmpty()) paths_ << socketPath;
+}
+
+TSingleInstance::TSingleInstance(const NativePath& profileFile, QObject* parent)
+    : QObject(parent), profile_(profileFile) {}
+
+TSingleInstance::~TSingleInstance() {
+    // The sockets go with the copy, so the next start need not clear them.
+    while (!listening_.empty())
+        StopListening(listening_.back().path);
+}
+
+QStringList TSingleInstance::ListeningOn() const {
+    QStringList paths;
+    for (const Socket& s : listening_)
+        paths << s.path;
+    return paths;
+}
 
 void TSingleInstance::SetHandler(const QString& name, Handler handler) {
     handlers_[name] = std::move(handler);
@@ -253,67 +301,101 @@ InstanceReply TSingleInstance::Dispatch(const InstanceRequest& request) const {
 
 std::optional<InstanceReply> TSingleInstance::HandOverOrListen(const InstanceRequest& request,
                                                                std::chrono::milliseconds timeout) {
-    if (path_.isEmpty() || IsListening())
-        return std::nullopt;
+    if (IsListening()) return std::nullopt;
+    if (profile_) paths_ = InstanceSocketPaths(*profile_);
+    if (paths_.isEmpty()) return std::nullopt;
     const QDeadlineTimer deadline(timeout);
     // Two starts at once must not both clear a socket and listen: one of them would be
     // unreachable. The lock is the QLockFile's own; it is taken over when its holder died.
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(int(std::min<qint64>(deadline.remainingTime(), 5000)));
-
-    // Plain local sockets: the toolkit's network module would cost the start-up its
-    // libraries (two megabytes resident) for this one exchange.
-    sockaddr_un address{};
-    QString why = QStringLiteral("the path is too long for a socket");
-    if (AddressOf(path_, address)) {
-        Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        int connected = -1;
-        // A full backlog (a copy that stopped taking connections) says EAGAIN: try again
-        // until the deadline, then it does not answer.
-        while (socket.get() >= 0 &&
-               (connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
-                                      sizeof address)) != 0 &&
-               (errno == EINTR || errno == EAGAIN)) {
-            if (deadline.hasExpired()) return NoAnswer(path_);
-            ::usleep(10000);
-        }
-        if (connected == 0) {
-            if (locked)
-                lock.unlock();
-            if (!WriteAll(socket.get(), Frame(EncodeRequest(request)), deadline))
-                return NoAnswer(path_);
-            QByteArray buffer;
-            bool bad = false;
-            for (;;) {
-                if (const auto payload = TakeFrame(buffer, bad)) {
-                    if (const auto reply = DecodeReply(*payload))
-                        return reply;
-                    return NoAnswer(path_);
-                }
-                if (bad || !WaitFor(socket.get(), POLLIN, deadline))
-                    return NoAnswer(path_);
-                char chunk[4096];
-                const ssize_t n = ::recv(socket.get(), chunk, sizeof chunk, 0);
-                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-                    return NoAnswer(path_);
-                if (n > 0)
-                    buffer.append(chunk, n);
-            }
-        }
-        // Nobody listens: either there is no socket, or a copy that ended without closing
-        // it (a crash, a kill) left it behind. Either way this copy takes the name.
-        if (Listen(&why))
-            return std::nullopt;
+    // It is the first key's: two names of an existing file share it.
+    QLockFile lock(paths_.front() + QStringLiteral(".lock"));
+    lock.tryLock(int(std::min<qint64>(deadline.remainingTime(), 5000)));
+    for (const QString& path : paths_)
+        if (auto reply = HandOver(path, request, deadline, lock)) return reply;
+    // Nobody listens: either there is no socket, or a copy that ended without closing it
+    // (a crash, a kill) left it behind. Either way this copy takes the names.
+    for (const QString& path : paths_) {
+        QString why;
+        if (!Listen(path, &why))
+            PrintLine(QStringLiteral("mizuka: cannot listen on %1 (%2); a second start on this "
+                                     "profile may start a second copy")
+                          .arg(path, why));
     }
-    PrintLine(QStringLiteral("mizuka: cannot listen on %1 (%2); a second start on this "
-                             "profile will start a second copy")
-                  .arg(path_, why));
+    if (profile_ && IsListening()) {
+        fileSocket_ = paths_.size() > 1 && ListeningOn().contains(paths_.front()) ? paths_.front() : QString();
+        watcher_ = new QFileSystemWatcher(this);
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &TSingleInstance::FollowFile);
+        FollowFile();
+    }
     return std::nullopt;
 }
 
-bool TSingleInstance::Listen(QString* why) {
+std::optional<InstanceReply> TSingleInstance::HandOver(const QString& path,
+                                                       const InstanceRequest& request,
+                                                       const QDeadlineTimer& deadline,
+                                                       QLockFile& lock) {
+    // Plain local sockets: the toolkit's network module would cost the start-up its
+    // libraries (two megabytes resident) for this one exchange.
     sockaddr_un address{};
-    AddressOf(path_, address);
+    if (!AddressOf(path, address)) return std::nullopt;
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    int connected = -1;
+    // A full backlog (a copy that stopped taking connections) says EAGAIN: try again
+    // until the deadline, then it does not answer.
+    while (socket.get() >= 0 &&
+           (connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                                  sizeof address)) != 0 &&
+           (errno == EINTR || errno == EAGAIN)) {
+        if (deadline.hasExpired()) return NoAnswer(path);
+        ::usleep(10000);
+    }
+    if (connected != 0) return std::nullopt;
+    if (lock.isLocked()) lock.unlock();
+    if (!WriteAll(socket.get(), Frame(EncodeRequest(request)), deadline)) return NoAnswer(path);
+    QByteArray buffer;
+    bool bad = false;
+    for (;;) {
+        if (const auto payload = TakeFrame(buffer, bad)) {
+            if (const auto reply = DecodeReply(*payload)) return reply;
+            return NoAnswer(path);
+        }
+        if (bad || !WaitFor(socket.get(), POLLIN, deadline)) return NoAnswer(path);
+        char chunk[4096];
+        const ssize_t n = ::recv(socket.get(), chunk, sizeof chunk, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return NoAnswer(path);
+        if (n > 0) buffer.append(chunk, n);
+    }
+}
+
+void TSingleInstance::FollowFile() {
+    const QString wanted = FileSocketPath(Runtime(), *profile_);
+    if (wanted != fileSocket_) {
+        // The file at the path is another one now (made, or replaced by a save): the old
+        // key names a file that is not this profile any more.
+        if (!fileSocket_.isEmpty()) StopListening(fileSocket_);
+        fileSocket_.clear();
+        QString why;
+        QLockFile lock(wanted + QStringLiteral(".lock"));
+        // Another copy already on the new file keeps it; a start under way may take it.
+        if (!wanted.isEmpty() && lock.tryLock(0) && !Answers(wanted) && Listen(wanted, &why))
+            fileSocket_ = wanted;
+    }
+    // The nearest folder that exists: the file's, once it is made.
+    QString folder = QFileInfo(FromNativePath(*profile_)).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).path())
+        folder = QFileInfo(folder).path();
+    if (watcher_->directories() != QStringList{folder}) {
+        if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+        watcher_->addPath(folder);
+    }
+}
+
+bool TSingleInstance::Listen(const QString& path, QString* why) {
+    sockaddr_un address{};
+    if (!AddressOf(path, address)) {
+        *why = QStringLiteral("the path is too long for a socket");
+        return false;
+    }
     ::unlink(address.sun_path);
     Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     // Only the user may connect: the mode is set before listen(), so no connection can
@@ -328,15 +410,27 @@ bool TSingleInstance::Listen(QString* why) {
         ::unlink(address.sun_path);
         return false;
     }
-    listenFd_ = fd.release();
-    accept_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
-    connect(accept_, &QSocketNotifier::activated, this, &TSingleInstance::Accept);
+    const int listenFd = fd.release();
+    auto* accept = new QSocketNotifier(listenFd, QSocketNotifier::Read, this);
+    connect(accept, &QSocketNotifier::activated, this, [this, listenFd] { Accept(listenFd); });
+    listening_.push_back({path, listenFd, accept});
     return true;
 }
 
-void TSingleInstance::Accept() {
+void TSingleInstance::StopListening(const QString& path) {
+    for (auto it = listening_.begin(); it != listening_.end(); ++it) {
+        if (it->path != path) continue;
+        delete it->accept;
+        ::close(it->fd);
+        ::unlink(QFile::encodeName(path).constData());
+        listening_.erase(it);
+        return;
+    }
+}
+
+void TSingleInstance::Accept(int listenFd) {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR) continue;
             return; // EAGAIN: none waiting

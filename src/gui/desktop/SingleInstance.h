@@ -1,14 +1,31 @@
 #pragma once
-// One running copy per user and profile. The first start listens on a local socket in the
-// user's runtime folder, named after the user and the profile; a later start on the same
-// profile hands its request to that copy, prints the answer and ends. Two copies on one
-// profile would each save what they loaded, and the later save would undo the other's.
+// One running copy per user and profile file. The first start listens on local sockets in
+// the user's runtime folder, named after the user and the profile; a later start on the
+// same file, by whatever name, hands its request to that copy, prints the answer and ends.
+// Two copies on one file would each save what they loaded, and the later save would undo
+// the other's.
+//
+// A profile has two keys. The file's own, its device and inode, meets every name of the
+// file: hard links, symbolic links, linked folders. The canonical path's stands in before
+// the file exists (the first save makes it) and after a save that replaced the file by a
+// new one (a file with one link is saved by rename, so its inode changes). A running copy
+// listens on both and follows the file: when it is made or replaced, the copy takes the
+// new file's key (and drops the old one, now another file's). A later start tries the
+// file's key, then the path's, so
+//   - two starts before the first save meet on the path's key (they name the file alike:
+//     by one path, or through symbolic links, which the canonical path resolves);
+//   - a start after the save meets a copy that started before it on either key;
+//   - a second hard link made to a file that did not exist when the running copy
+//     started is met once the copy has seen the file appear (its folder is watched).
+// Two names that are not links of one file, before it exists, are two profiles until it
+// does: a hard link needs an existing file.
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -16,6 +33,9 @@
 
 #include "core/NativePath.h"
 
+class QDeadlineTimer;
+class QFileSystemWatcher;
+class QLockFile;
 class QSocketNotifier;
 class QWidget;
 
@@ -48,9 +68,13 @@ inline constexpr int kUnknownRequestStatus = 2;
 
 // The socket for a profile file: in the user's runtime folder ($XDG_RUNTIME_DIR, or the
 // private folder Qt makes when it is unset), named after the user id and a hash of the
-// profile's canonical path, so that links to one profile meet and other profiles do not.
-// Empty when the user has no usable runtime folder.
+// file's device and inode, or of its canonical path while it does not exist, so that
+// links to one profile meet and other profiles do not. Empty when the user has no usable
+// runtime folder.
 QString InstanceSocketPath(const NativePath& profileFile);
+// The sockets a start on the profile tries, in turn: the file's (while it exists), then
+// the canonical path's. Empty without a runtime folder.
+QStringList InstanceSocketPaths(const NativePath& profileFile);
 
 // The profile's path with every link resolved, also when the file or its folders do not
 // exist yet (the part that exists is resolved, the rest appended).
@@ -64,6 +88,8 @@ public:
 
     // An empty socket path gives an instance that never finds another copy.
     explicit TSingleInstance(QString socketPath, QObject* parent = nullptr);
+    // The instance on a profile's sockets, following the file once it listens.
+    explicit TSingleInstance(const NativePath& profileFile, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
     // Hands the request to the copy running on the socket and returns its answer; when no
@@ -79,18 +105,32 @@ public:
     // Runs a request here, as the handlers run one that comes through the socket.
     InstanceReply Dispatch(const InstanceRequest& request) const;
 
-    bool IsListening() const;
-    const QString& SocketPath() const { return path_; }
+    bool IsListening() const { return !listening_.empty(); }
+    // The sockets this copy listens on.
+    QStringList ListeningOn() const;
 
 private:
-    // Listens on the socket path in place of a copy that is gone; false when it cannot.
-    bool Listen(QString* why);
-    void Accept();
+    struct Socket {
+        QString path;
+        int fd;
+        QSocketNotifier* accept;
+    };
+    // The answer of the copy on `path`; nothing when none listens there.
+    std::optional<InstanceReply> HandOver(const QString& path, const InstanceRequest& request,
+                                          const QDeadlineTimer& deadline, QLockFile& lock);
+    // Listens on the path in place of a copy that is gone; false when it cannot.
+    bool Listen(const QString& path, QString* why);
+    void StopListening(const QString& path);
+    void Accept(int listenFd);
     void Serve(int fd);
+    // The profile's folder changed: take the key of the file now there.
+    void FollowFile();
 
-    QString path_;
-    int listenFd_ = -1;
-    QSocketNotifier* accept_ = nullptr;
+    QStringList paths_;
+    std::optional<NativePath> profile_;
+    QString fileSocket_; // the file's key listened on, empty for none
+    QFileSystemWatcher* watcher_ = nullptr;
+    std::vector<Socket> listening_;
     std::map<QString, Handler> handlers_;
 };
 

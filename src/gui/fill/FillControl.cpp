@@ -24,30 +24,6 @@ namespace mizuka {
 
 namespace {
 
-// The conversions of the copy buttons' menu, by the captions it shows without the key;
-// the parts are named as the menu names them for the item they apply to.
-struct FormName {
-    const char* name;
-    TextForm form;
-    std::optional<ItemKind> only;
-};
-const FormName Forms[] = {
-    {"全角カタカナ", TextForm::Katakana, {}},
-    {"ひらがな", TextForm::Hiragana, {}},
-    {"半角", TextForm::HalfWidth, {}},
-    {"全角", TextForm::FullWidth, {}},
-    {"ハイフンなし", TextForm::NoHyphens, {}},
-    {"スペース区切り", TextForm::Spaced, {}},
-    {"前3桁", TextForm::FirstPart, ItemKind::Postal},
-    {"後4桁", TextForm::SecondPart, ItemKind::Postal},
-    {"市外局番", TextForm::FirstPart, ItemKind::Phone},
-    {"市内局番", TextForm::SecondPart, ItemKind::Phone},
-    {"番号", TextForm::ThirdPart, ItemKind::Phone},
-    {"英数字を半角", TextForm::NarrowAlnum, {}},
-    {"半角・ハイフンなし", TextForm::Digits, {}},
-    {"ローマ字", TextForm::Romaji, {}},
-};
-
 const QString Caption = QStringLiteral("入力手順");
 
 // How long the window given the focus back may take to have it, and the pause after it
@@ -63,11 +39,51 @@ constexpr int HintShown = 4000;
 const std::vector<std::string>& TFillControl::FormNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (const FormName& f : Forms)
-            v.push_back(Cp932Literal(f.name));
+        for (const CopyMenuEntry& e : CopyMenuEntries())
+            v.push_back(ToCp932(e.name));
         return v;
     }();
     return names;
+}
+
+std::optional<CopyItem> TFillControl::StepItem(const FillStep& step) const {
+    return form_->CopyItemOf(form_->ItemButton(step.item), step.script);
+}
+
+QStringList TFillControl::OfferedForms(int item, int script) const {
+    FillStep step;
+    step.kind = FillStep::Kind::Copy;
+    step.item = item;
+    step.script = script;
+    QStringList names;
+    if (const std::optional<CopyItem> copy = StepItem(step))
+        for (const CopyMenuEntry& e : CopyMenuEntries(*copy))
+            names << e.name;
+    return names;
+}
+
+std::optional<TextForm> TFillControl::StepForm(const FillStep& step, const CopyItem& item) {
+    if (step.form.empty()) return TextForm::AsIs;
+    for (const CopyMenuEntry& e : CopyMenuEntries(item))
+        if (e.name == FromCp932(step.form)) return e.form;
+    return std::nullopt;
+}
+
+QString TFillControl::FormRefusal(const FillStep& step, int number) {
+    // A conversion the copy menu does not offer for the item is a fault, not an empty field.
+    return QStringLiteral("%1 番目の手順「%2」: この項目には使えない変換です")
+        .arg(number)
+        .arg(FromCp932(FillItems()[step.item].name + ":" + step.form));
+}
+
+QString TFillControl::FormFault(const FillSequence& sequence) const {
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+        const FillStep& s = sequence.steps[i];
+        if (s.kind != FillStep::Kind::Copy) continue;
+        const std::optional<CopyItem> item = StepItem(s);
+        if (item && !StepForm(s, *item)) return FormRefusal(s, int(i) + 1);
+    }
+    return {};
 }
 
 TFillControl::TFillControl(TForm1* form)
@@ -199,30 +215,17 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
         FillAction a;
         switch (s.kind) {
         case FillStep::Kind::Copy: {
-            const QAbstractButton* button = form_->ItemButton(s.item);
-            const std::optional<CopyItem> item = form_->CopyItemOf(button, s.script);
+            const std::optional<CopyItem> item = StepItem(s);
             if (!item) {
                 *fault = QStringLiteral("設定ウィンドウがありません");
                 return std::nullopt;
             }
-            TextForm form = TextForm::AsIs;
-            for (const FormName& f : Forms)
-                if (!s.form.empty() && Cp932Literal(f.name) == s.form) form = f.form;
-            const bool fits = [&] {
-                for (const FormName& f : Forms)
-                    if (Cp932Literal(f.name) == s.form && f.only && *f.only != item->kind)
-                        return false;
-                return true;
-            }();
-            // A conversion the copy menu does not offer for the item is a fault, not an
-            // empty field.
-            if (!fits || (form != TextForm::AsIs && !Offers(*item, form))) {
-                *fault = QStringLiteral("%1 番目の手順「%2」: この項目には使えない変換です")
-                             .arg(step)
-                             .arg(FromCp932(FillItems()[s.item].name + ":" + s.form));
+            const std::optional<TextForm> form = StepForm(s, *item);
+            if (!form) {
+                *fault = FormRefusal(s, step);
                 return std::nullopt;
             }
-            const QString text = Convert(*item, form);
+            const QString text = Convert(*item, *form);
             // An empty item pastes nothing: the clipboard would still hold the item before.
             if (text.isEmpty() && !keepEmpty) continue;
             a = FillAction::Paste(text);

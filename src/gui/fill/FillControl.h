@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "core/FillSequence.h"
 #include "gui/ContextMenus.h"
@@ -35,6 +36,13 @@ public:
 
     // The copy menu's conversions a step may name, as code-page-932 captions.
     static const std::vector<std::string>& FormNames();
+
+    // The conversions a copy step of `item` (FillItems()) in `script` may name now: the
+    // entries of that item's copy menu, by their captions without the key.
+    QStringList OfferedForms(int item, int script) const;
+    // The fill's refusal of the first copy step whose conversion its item's copy menu does
+    // not offer now ("2 番目の手順「〒:全角:スペース区切り」: …"); empty when there is none.
+    QString FormFault(const FillSequence& sequence) const;
 
     const FillSequences& Sequences() const { return sequences_; }
     // Reads the sequences from the profile again (after the editor saved them).
@@ -80,6 +88,10 @@ protected:
 
 private:
     const FillSequence* Find(const QString& name, QString* fault) const;
+    std::optional<CopyItem> StepItem(const FillStep& step) const;
+    // The step's conversion, when the item's copy menu offers it.
+    static std::optional<TextForm> StepForm(const FillStep& step, const CopyItem& item);
+    static QString FormRefusal(const FillStep& step, int number);
     void Report(const QString& text);
     void WaitForFocus();
     QString Start(WindowId target);

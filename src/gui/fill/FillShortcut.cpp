@@ -18,6 +18,17 @@ constexpr NamedKey NamedKeys[] = {
     {Qt::Key_Print, XK_Print},
 };
 
+// The keystrokes the fill sends (X11Desktop's FillKey), with their modifiers.
+constexpr QKeyCombination FillKeys[] = {
+    QKeyCombination(Qt::ControlModifier, Qt::Key_V),
+    QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert),
+    QKeyCombination(Qt::NoModifier, Qt::Key_Tab),
+    QKeyCombination(Qt::NoModifier, Qt::Key_Return),
+};
+
+// Select all, copy, cut, undo, redo.
+constexpr Qt::Key EditingKeys[] = {Qt::Key_A, Qt::Key_C, Qt::Key_X, Qt::Key_Z, Qt::Key_Y};
+
 } // namespace
 
 quint32 ShortcutKeysym(QKeyCombination combination) {
@@ -35,10 +46,23 @@ quint32 ShortcutKeysym(QKeyCombination combination) {
 QString ShortcutFault(const QKeySequence& sequence) {
     if (sequence.count() != 1) return QStringLiteral("キーの組み合わせを一つだけにしてください");
     const QKeyCombination c = sequence[0];
+    for (const QKeyCombination fill : FillKeys)
+        if (c == fill)
+            return QStringLiteral("入力手順が送るキー（Ctrl+V、Shift+Insert、Tab、Enter）は使えません。"
+                                  "どのプログラムでも効かなくなり、入力手順も止まります");
     if ((c.keyboardModifiers() &
          (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::NoModifier)
         return QStringLiteral("Ctrl、Alt か Meta（ロゴキー）を含めてください");
     if (c.keyboardModifiers().testFlag(Qt::KeypadModifier) || ShortcutKeysym(c) == 0) return QStringLiteral("このキーはショートカットに使えません");
+    return {};
+}
+
+QString ShortcutWarning(const QKeySequence& sequence) {
+    if (sequence.count() != 1) return {};
+    for (const Qt::Key key : EditingKeys)
+        if (sequence[0] == QKeyCombination(Qt::ControlModifier, key))
+            return QStringLiteral("編集のキー（Ctrl+A、C、X、Z、Y）です。Mizuka の動いている間、"
+                                  "どのプログラムでも効かなくなります");
     return {};
 }
 
