@@ -91,6 +91,8 @@ void TestProfile::table() {
         {u"会社", u"Faxnumb", u"FAX"},
         {u"会社", u"Email7", u"E-mail"},
         {u"会社", u"Url777", u"//URL"},
+        {u"ローマ字", u"Seinm", u""},
+        {u"ローマ字", u"Namem", u""},
     };
     const auto& t = ProfileTable();
     for (int i = 0; i < ProfileRowCount; ++i) {
@@ -113,6 +115,7 @@ void TestProfile::fixedTextsAsBytes() {
         {t[14].section, "\xB6\xC0\xB6\xC5"},                     // ｶﾀｶﾅ
         {t[21].section, "\x98\x41\x97\x8D"},                     // 連絡
         {t[28].section, "\x89\xEF\x8E\xD0"},                     // 会社
+        {t[35].section, "\x83\x8D\x81\x5B\x83\x7D\x8E\x9A"},     // ローマ字
         {t[0].defaultValue, "\x97\x58\x95\xD6\x94\xD4\x8D\x86"}, // 郵便番号
         // The stroke is the full-width solidus 81 5E; the katakana are single bytes.
         {t[2].defaultValue, "\x8B\xE6\x81\x5E\x8E\x73"},
@@ -144,6 +147,8 @@ void TestProfile::valuesMapToRecords() {
     QCOMPARE(&ProfileValue(p, 27), &p.FContact.Pfile);
     QCOMPARE(&ProfileValue(p, 28), &p.FCompany.Panynam);
     QCOMPARE(&ProfileValue(p, 34), &p.FCompany.Url);
+    QCOMPARE(&ProfileValue(p, 35), &p.FRomaji.Seiname);
+    QCOMPARE(&ProfileValue(p, 36), &p.FRomaji.Name);
 }
 
 void TestProfile::fileName() {
@@ -250,12 +255,13 @@ void TestProfile::saveCreatesAll() {
     std::vector<std::string> sections;
     TIniFile(NativePath(path)).ReadSections(sections);
     const std::vector<std::string> expected = {
-        "\x91\x53\x8A\x70", "\x82\xD3\x82\xE8\x82\xAA\x82\xC8", "\xB6\xC0\xB6\xC5",
-        "\x98\x41\x97\x8D", "\x89\xEF\x8E\xD0"};
+        "\x91\x53\x8A\x70", "\x82\xD3\x82\xE8\x82\xAA\x82\xC8",
+        "\xB6\xC0\xB6\xC5", "\x98\x41\x97\x8D",
+        "\x89\xEF\x8E\xD0", "\x83\x8D\x81\x5B\x83\x7D\x8E\x9A"};
     QVERIFY(sections == expected);
     const std::string bytes = ReadFile(path);
     QCOMPARE(std::count(bytes.begin(), bytes.end(), '='), std::ptrdiff_t(ProfileRowCount));
-    QCOMPARE(std::count(bytes.begin(), bytes.end(), '\n'), std::ptrdiff_t(ProfileRowCount + 5));
+    QCOMPARE(std::count(bytes.begin(), bytes.end(), '\n'), std::ptrdiff_t(ProfileRowCount + 6));
 
     const Profile p = LoadProfile(At(path));
     values[27] = "/opt/mizuka/bin/password.dat";

@@ -83,9 +83,15 @@ private slots:
             QVERIFY2(edit->text() == text, qPrintable(edit->objectName()));
         }
         COMPARE_TEXT(ClickAndRead(Form1->Button6), text);
+        // The romaji fields hold letters only: a long name of them.
+        const QString letters(40000, QLatin1Char('X'));
+        Form2->fRomajiSeiname->setText(letters);
+        Form2->fRomajiName->setText(letters);
         Form2->Button1->click();
+        QVERIFY2(g_messages.empty(), qPrintable(testsupport::TheSeams().Texts().join('\n')));
         s.Start();
         COMPARE_TEXT(Form2->mUrl->text(), text);
+        COMPARE_TEXT(Form2->fRomajiName->text(), letters);
     }
 
     void failingSaveShowsTheErrorAndCarriesOn() {
