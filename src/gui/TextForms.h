@@ -56,9 +56,9 @@ QString ToDigits(const QString& text);
 // Kana (either script, either width) in passport Hepburn, capitals: long vowels unmarked
 // (さとう SATO, おおの ONO) where the kana can show one, so not before a vowel that starts
 // a syllable with it (いのうえ INOUE) nor twice (おおうち OUCHI); ん before b/m/p as M, っ
-// doubling (っち → TCH). ASCII letters are
-// kept in capitals and blanks become one space; any other character (a kanji, a digit)
-// gives an empty result, since no spelling of it exists.
+// doubling (っち → TCH). ASCII letters are kept in capitals and blanks become one space;
+// any other character (a kanji, a digit) gives an empty result, since no spelling of it
+// exists.
 QString ToRomaji(const QString& kana);
 // Where `text` holds the first character that an owner's romaji may not (anything but
 // ASCII letters, the space, "-" and "'"); -1 when there is none.
@@ -96,7 +96,8 @@ struct CopyItem {
     QString text;          // what a left click copies
     QString reading;       // the same item on the furigana page (items with a reading)
     QString family, given; // 名前: 氏 and 名 in the same script
-    QString familyReading, givenReading;   // 名前: 氏 and 名 on the furigana page
+    QString familyReading, givenReading; // 名前: 氏 and 名 on the furigana page
+    // Initialised here, so that an item given without them is complete without a warning.
     QString romaji{};                      // 氏, 名: the owner's own spelling, if any
     QString familyRomaji{}, givenRomaji{}; // 名前: the owner's spellings of 氏 and 名
 };
