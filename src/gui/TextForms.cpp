@@ -233,8 +233,8 @@ bool IsParenthesis(QChar c) {
     return c == u'(' || c == u')' || c == u'（' || c == u'）';
 }
 
-// A number written for abroad in the form dialled at home: "+81-3-…" and "+81 (0)3…" are
-// "03…", in the width of the "+".
+// A number written for abroad in the form dialled at home: "+81-3-…", "+81 (0)3…" and
+// "+81-03-…" are "03…", in the width of the "+".
 QString NationalNumber(const QString& text) {
     const QString t = text.trimmed();
     const bool narrow = t.startsWith(u"+81");
@@ -242,8 +242,9 @@ QString NationalNumber(const QString& text) {
     qsizetype i = 3;
     while (i < t.size() && (IsHyphenOrBlank(t[i]) || t[i] == u'(' || t[i] == u'（'))
         ++i;
-    // The trunk zero some write in parentheses after the country code.
-    if (i + 1 < t.size() && (t[i] == u'0' || t[i] == u'０') && IsParenthesis(t[i + 1])) i += 2;
+    // The trunk zero some write after the country code, often in parentheses.
+    if (i < t.size() && (t[i] == u'0' || t[i] == u'０')) ++i;
+    if (i < t.size() && (t[i] == u')' || t[i] == u'）')) ++i;
     return QString(narrow ? u'0' : u'０') + t.mid(i);
 }
 
