@@ -1,6 +1,8 @@
 #include "core/Profile.h"
 
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "core/CodePage.h"
 #include "core/FileNames.h"
@@ -16,6 +18,7 @@ namespace {
 struct SourceRow {
     std::string_view section, key, defaultValue;
     std::string& (*value)(Profile&);
+    bool optional = false;
 };
 
 template <auto Record, auto Field> std::string& At(Profile& p) {
@@ -58,6 +61,8 @@ constexpr SourceRow Rows[] = {
     {"会社", "Faxnumb", "FAX", At<&Profile::FCompany, &Company::Faxnumb>},
     {"会社", "Email7", "E-mail", At<&Profile::FCompany, &Company::Email>},
     {"会社", "Url777", "//URL", At<&Profile::FCompany, &Company::Url>},
+    {"ローマ字", "Seinm", "", At<&Profile::FRomaji, &Romaji::Seiname>, true},
+    {"ローマ字", "Namem", "", At<&Profile::FRomaji, &Romaji::Name>, true},
 };
 static_assert(std::size(Rows) == ProfileRowCount);
 
@@ -75,7 +80,7 @@ struct LoadStep {
 };
 
 constexpr LoadStep LoadOrder[] = {
-    {"全角"}, {"連絡", PasswordFileBeside}, {"会社"}, {"ふりがな"}, {"ｶﾀｶﾅ"},
+    {"全角"}, {"連絡", PasswordFileBeside}, {"会社"}, {"ふりがな"}, {"ｶﾀｶﾅ"}, {"ローマ字"},
 };
 
 // Every row's section is read exactly once.
@@ -90,10 +95,21 @@ constexpr bool LoadsEachRowOnce() {
 }
 static_assert(LoadsEachRowOnce());
 
-void Queue(TIniUpdate& update, const std::array<std::string, ProfileRowCount>& values) {
+// Every row; an optional row left empty only where the file holds its key now.
+void Queue(TIniUpdate& update, const NativePath& file,
+           const std::array<std::string, ProfileRowCount>& values) {
     const auto& table = ProfileTable();
-    for (int row = 0; row < ProfileRowCount; ++row)
-        update.WriteString(table[row].section, table[row].key, values[row]);
+    std::optional<TIniSnapshot> now;
+    for (int row = 0; row < ProfileRowCount; ++row) {
+        const ProfileRow& r = table[row];
+        if (r.optional && values[row].empty()) {
+            if (!now) now = TIniSnapshot::Load(file);
+            if (std::optional<std::string> held = now->Find(r.section, r.key))
+                update.WriteStringIfHeld(r.section, r.key, values[row], std::move(held));
+            continue;
+        }
+        update.WriteString(r.section, r.key, values[row]);
+    }
 }
 
 } // namespace
@@ -103,7 +119,7 @@ const std::array<ProfileRow, ProfileRowCount>& ProfileTable() {
         std::array<ProfileRow, ProfileRowCount> t;
         for (int i = 0; i < ProfileRowCount; ++i)
             t[i] = {Cp932Literal(Rows[i].section), std::string(Rows[i].key),
-                    Cp932Literal(Rows[i].defaultValue)};
+                    Cp932Literal(Rows[i].defaultValue), Rows[i].optional};
         return t;
     }();
     return table;
@@ -122,7 +138,7 @@ NativePath ProfileFileName(const NativePath& exeName) {
 }
 
 Profile LoadProfile(const ProfileLocation& where, ProfileFile* file) {
-    // One read of the file serves all 35 values.
+    // One read of the file serves all 37 values.
     const TIniSnapshot ini = TIniSnapshot::Load(where.file);
     const auto& table = ProfileTable();
     Profile p;
@@ -143,7 +159,7 @@ Profile LoadProfile(const ProfileLocation& where, ProfileFile* file) {
 void SaveProfile(const NativePath& iniFileName,
                  const std::array<std::string, ProfileRowCount>& values) {
     TIniUpdate update(iniFileName);
-    Queue(update, values);
+    Queue(update, iniFileName, values);
     update.Commit(NewProfileMode);
 }
 
@@ -158,7 +174,7 @@ void CommitAt(const ProfileLocation& where, TIniUpdate& update) {
 void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values) {
     TIniUpdate update(where.file);
-    Queue(update, values);
+    Queue(update, where.file, values);
     CommitAt(where, update);
 }
 
@@ -167,16 +183,20 @@ void SaveProfile(const ProfileLocation& where,
                  const std::array<bool, ProfileRowCount>& changed, ProfileFile& file) {
     TIniUpdate update(where.file, file.encoding);
     const auto& table = ProfileTable();
+    std::vector<int> queued; // the row of each write, in queuing order
     for (int row = 0; row < ProfileRowCount; ++row) {
         const ProfileRow& r = table[row];
+        // Read without its key and still empty: nothing to write, as a save of all rows.
+        if (r.optional && values[row].empty() && !file.held[row] && !changed[row]) continue;
         if (changed[row])
             update.WriteString(r.section, r.key, values[row]);
         else
             update.WriteStringIfHeld(r.section, r.key, values[row], file.held[row]);
+        queued.push_back(row);
     }
     CommitAt(where, update);
-    for (int row = 0; row < ProfileRowCount; ++row)
-        if (update.Applied(static_cast<std::size_t>(row))) file.held[row] = values[row];
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        if (update.Applied(i)) file.held[queued[i]] = values[queued[i]];
 }
 
 } // namespace mizuka

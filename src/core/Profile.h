@@ -1,5 +1,5 @@
 #pragma once
-// The profile: 35 values in five sections of an INI file (ProfileLocation.h says where).
+// The profile: 37 values in six sections of an INI file (ProfileLocation.h says where).
 
 #include <array>
 #include <optional>
@@ -23,12 +23,19 @@ struct Company {
     std::string Panynam, Postnam, Sectnam, Telnumb, Faxnumb, Email, Url;
 };
 
+// The owner's own passport spelling of the name, where the furigana cannot tell it
+// (まつうら MATSUURA); empty: the spelling of the furigana.
+struct Romaji {
+    std::string Seiname, Name;
+};
+
 struct Profile {
     DataAdress FullWidth; // section "全角"
     DataAdress Furigana;  // section "ふりがな"
     DataAdress Katakana;  // section "ｶﾀｶﾅ"
     Contact FContact;     // section "連絡"
     Company FCompany;     // section "会社"
+    Romaji FRomaji;       // section "ローマ字", which versions before it leave alone
 };
 
 // One row of the profile table. Texts are code-page-932 bytes.
@@ -36,11 +43,14 @@ struct ProfileRow {
     std::string section;
     std::string key;
     std::string defaultValue;
+    // Left empty, an optional row is no key: a save writes it only where the file has the
+    // key already, so that a profile without it stays as older versions wrote it.
+    bool optional = false;
 };
 
-inline constexpr int ProfileRowCount = 35;
+inline constexpr int ProfileRowCount = 37;
 
-// The profile table, rows 1 to 35 in table order (index 0 is row 1).
+// The profile table, rows 1 to 37 in table order (index 0 is row 1).
 const std::array<ProfileRow, ProfileRowCount>& ProfileTable();
 
 // The profile value of a row (0-based index into the table).
@@ -71,7 +81,7 @@ Profile LoadProfile(const ProfileLocation& where, ProfileFile* file = nullptr);
 // (less the umask); an existing profile keeps its mode.
 inline constexpr unsigned NewProfileMode = 0600;
 
-// Saves the 35 values (table order) in one atomic replacement of the file. Throws
+// Saves the 37 values (table order) in one atomic replacement of the file. Throws
 // Exception when a value holds CR or LF or the file cannot be written; the file is then
 // unchanged.
 void SaveProfile(const NativePath& iniFileName,
@@ -82,7 +92,7 @@ void SaveProfile(const ProfileLocation& where,
 // The same for values read from `file` (in its encoding's text), in which the user
 // changed the rows marked in `changed`: those are written; any other row only while the
 // file still holds it as `file` has it, so that a value another program saved meanwhile
-// stays. With nothing changed outside, the file is that of the save of all 35 values.
+// stays. With nothing changed outside, the file is that of the save of all 37 values.
 // `file` then holds the values written.
 void SaveProfile(const ProfileLocation& where,
                  const std::array<std::string, ProfileRowCount>& values,

@@ -154,6 +154,7 @@ TForm1::TForm1(TApplication*) {
     FKatakana = std::move(profile.Katakana);
     FContact = std::move(profile.FContact);
     FCompany = std::move(profile.FCompany);
+    FRomaji = std::move(profile.FRomaji);
     auto file = std::make_unique<passFile>(FContact.Pfile, where.folder);
     std::error_code unknown;
     const std::uintmax_t bytes =
@@ -331,6 +332,9 @@ std::optional<CopyItem> TForm1::CopyItemOf(const QAbstractButton* button, int sc
     item.script = at + 1;
     item.text = text(row->edits[at]);
     item.reading = text(row->edits[1]);
+    // The owner's romaji, on the furigana page beside the reading.
+    if (row->kind == ItemKind::Family) item.romaji = text(&Ui::TForm2::fRomajiSeiname);
+    if (row->kind == ItemKind::Given) item.romaji = text(&Ui::TForm2::fRomajiName);
     if (row->kind == ItemKind::FullName) {
         const CopyRow& family = RowOfKind(ItemKind::Family);
         const CopyRow& given = RowOfKind(ItemKind::Given);
@@ -338,6 +342,8 @@ std::optional<CopyItem> TForm1::CopyItemOf(const QAbstractButton* button, int sc
         item.given = text(given.edits[at]);
         item.familyReading = text(family.edits[1]);
         item.givenReading = text(given.edits[1]);
+        item.familyRomaji = text(&Ui::TForm2::fRomajiSeiname);
+        item.givenRomaji = text(&Ui::TForm2::fRomajiName);
     }
     return item;
 }

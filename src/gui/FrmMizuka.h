@@ -61,6 +61,7 @@ public:
     const DataAdress& Katakana() const { return FKatakana; }
     const Contact& ContactData() const { return FContact; }
     const Company& CompanyData() const { return FCompany; }
+    const Romaji& RomajiData() const { return FRomaji; }
     // What those values were read from: the file's encoding and each row's value there.
     const ProfileFile& ProfileRead() const { return FProfileRead; }
 
@@ -150,6 +151,7 @@ private:
     DataAdress FKatakana;
     Contact FContact;
     Company FCompany;
+    Romaji FRomaji;
     ProfileFile FProfileRead;
     std::string FIdCaption;
     // The encodings of the files the ID and the password were read from.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "core/Exception.h"
 #include "core/IniFile.h"
 #include "core/Profile.h"
 #include "gui/Application.h"
@@ -37,6 +38,31 @@ constexpr std::pair<QLineEdit* F2::*, QLineEdit* F2::*> KatakanaSources[] = {
     {&F2::kSeiname, &F2::fSeiname}, {&F2::kName, &F2::fName},       {&F2::kFullnam, &F2::fFullnam},
 };
 
+// The owner's romaji of 氏 and 名, and the furigana whose spelling each stands in for.
+constexpr std::pair<QLineEdit* F2::*, QLineEdit* F2::*> RomajiReadings[] = {
+    {&F2::fRomajiSeiname, &F2::fSeiname},
+    {&F2::fRomajiName, &F2::fName},
+};
+
+bool IsRomajiEdit(const TForm2* form, const QLineEdit* edit) {
+    for (const auto& [romaji, reading] : RomajiReadings)
+        if (form->*romaji == edit) return true;
+    return false;
+}
+
+// A romaji field holds a passport spelling: refused, naming the field and the character,
+// when it holds anything else; stored in capitals.
+QString CheckedRomaji(const QString& text, const QString& field) {
+    const qsizetype at = NonRomajiAt(text);
+    if (at < 0) return text.trimmed().toUpper();
+    const uint ucs = QStringView(text).mid(at).toUcs4().value(0);
+    // Named by its code point, as the code page could not hold every character.
+    const QString code = QStringLiteral("U+%1").arg(ucs, 4, 16, QLatin1Char('0')).toUpper();
+    throw Exception(ToCp932(QStringLiteral("「%1」の文字 %2 はローマ字に使えません"
+                                           "（英字、空白、- と ' のみ）")
+                                .arg(field, code)));
+}
+
 } // namespace
 
 TForm2::TForm2(TApplication*) {
@@ -55,14 +81,20 @@ TForm2::TForm2(TApplication*) {
                                             [this] { KatakanaFromFurigana(); }, this);
     for (const auto& [katakana, furigana] : KatakanaSources)
         fromFurigana->Watch(this->*katakana);
+    // An empty romaji field shows the spelling the copy menu makes of the furigana.
+    for (const auto& [romaji, reading] : RomajiReadings)
+        connect(this->*reading, &QLineEdit::textChanged, this->*romaji,
+                [edit = this->*romaji](const QString& text) {
+                    edit->setPlaceholderText(ToRomaji(text));
+                });
     FormCreate();
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
-    const Profile profile{Form1->FullWidth(), Form1->Furigana(), Form1->Katakana(),
-                          Form1->ContactData(), Form1->CompanyData()};
+    const Profile profile{Form1->FullWidth(),   Form1->Furigana(),    Form1->Katakana(),
+                          Form1->ContactData(), Form1->CompanyData(), Form1->RomajiData()};
     FFile = Form1->ProfileRead();
     const TextEncoding origin = FFile.encoding;
     for (int row = 0; row < ProfileRowCount; ++row)
@@ -113,8 +145,11 @@ void TForm2::Button1Click() {
             const QLineEdit* edit = this->*ProfileEdits[i];
             const QString field = FieldName(edit);
             std::string& value = values[static_cast<std::size_t>(i)];
-            value = EditBytes(edit, field);
             changed[static_cast<std::size_t>(i)] = EditChanged(edit);
+            if (IsRomajiEdit(this, edit) && EditChanged(edit))
+                value = ToCp932(CheckedRomaji(edit->text(), field));
+            else
+                value = EditBytes(edit, field);
             // A value is one line of the file; named by the field the user sees.
             if (value.find_first_of("\r\n") != std::string::npos)
                 throw LineBreakRefusal(Application->Location().file,
@@ -122,9 +157,14 @@ void TForm2::Button1Click() {
         }
         // Only the values typed since the load or the last save replace the file's.
         SaveProfile(Application->Location(), values, changed, FFile);
-        for (int i = 0; i < ProfileRowCount; ++i)
-            if (changed[static_cast<std::size_t>(i)])
-                KeepEditBytes(this->*ProfileEdits[i], values[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < ProfileRowCount; ++i) {
+            if (!changed[static_cast<std::size_t>(i)]) continue;
+            QLineEdit* edit = this->*ProfileEdits[i];
+            const std::string& value = values[static_cast<std::size_t>(i)];
+            // A romaji field shows what was stored: in capitals.
+            if (IsRomajiEdit(this, edit)) edit->setText(FromCp932(value));
+            KeepEditBytes(edit, value);
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "gui/TextForms.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -216,6 +217,42 @@ std::optional<QStringList> SyllablesOf(const QString& hiragana) {
     return out;
 }
 
+// Whether the syllable `s` (a lone vowel) only lengthens the vowel that `out` ends with.
+// A vowel that starts a syllable with the next one stands on its own (いのうえ INOUE), and
+// a long vowel takes no third (おおうち OUCHI).
+bool LengthensVowel(const QString& s, const QString& out, const QString& next, bool lengthened) {
+    const bool pair = (s == u"U" && (out.endsWith(u'O') || out.endsWith(u'U'))) ||
+                      (s == u"O" && out.endsWith(u'O'));
+    const bool nextStandsAlone = next == u"A" || next == u"I" || next == u"E";
+    return pair && !lengthened && !nextStandsAlone;
+}
+
+// ---- telephone numbers ----
+
+bool IsParenthesis(QChar c) {
+    return c == u'(' || c == u')' || c == u'（' || c == u'）';
+}
+
+// A number written for abroad in the form dialled at home: "+81-3-…", "+81 (0)3…" and
+// "+81-03-…" are "03…", in the width of the "+".
+QString NationalNumber(const QString& text) {
+    const QString t = text.trimmed();
+    const bool narrow = t.startsWith(u"+81");
+    if (!narrow && !t.startsWith(u"＋８１")) return text;
+    qsizetype i = 3;
+    while (i < t.size() && (IsHyphenOrBlank(t[i]) || t[i] == u'(' || t[i] == u'（'))
+        ++i;
+    // The trunk zero some write after the country code, often in parentheses.
+    if (i < t.size() && (t[i] == u'0' || t[i] == u'０')) ++i;
+    if (i < t.size() && (t[i] == u')' || t[i] == u'）')) ++i;
+    return QString(narrow ? u'0' : u'０') + t.mid(i);
+}
+
+QString WithoutParentheses(QString text) {
+    text.removeIf(IsParenthesis);
+    return text;
+}
+
 } // namespace
 
 QString ToKatakana(const QString& text) {
@@ -258,7 +295,11 @@ QString WithoutHyphens(const QString& text) {
 }
 
 QString ToNarrowAlnum(const QString& text) {
-    return Apply(Transform<NarrowAlnumId>(), text);
+    QString out = Apply(Transform<NarrowAlnumId>(), text);
+    // Typed for a hyphen between digits ("１２３ー４５"), the mark is one.
+    for (qsizetype i = 1; i + 1 < out.size(); ++i)
+        if (IsLongVowelMark(out[i]) && IsDigit(out[i - 1]) && IsDigit(out[i + 1])) out[i] = u'-';
+    return out;
 }
 
 QString ToDigits(const QString& text) {
@@ -271,6 +312,7 @@ QString ToRomaji(const QString& kana) {
     const std::optional<QStringList> syllables = SyllablesOf(ToHiragana(ToNarrowAlnum(kana)));
     if (!syllables) return {};
     QString out;
+    bool lengthened = false; // the last vowel written took a second one
     for (qsizetype i = 0; i < syllables->size(); ++i) {
         const QString& s = syllables->at(i);
         const QString next = i + 1 < syllables->size() ? syllables->at(i + 1) : QString();
@@ -283,14 +325,24 @@ QString ToRomaji(const QString& kana) {
         } else if (s == u"ん") {
             out += next.startsWith(u'B') || next.startsWith(u'M') || next.startsWith(u'P') ? u'M'
                                                                                            : u'N';
-        } else if ((s == u"U" && (out.endsWith(u'O') || out.endsWith(u'U'))) ||
-                   (s == u"O" && out.endsWith(u'O'))) {
-            // OU, OO and UU are one long vowel, written without a mark.
+        } else if (LengthensVowel(s, out, next, lengthened)) {
+            lengthened = true; // OU, OO and UU are one long vowel, written without a mark
+            continue;
         } else {
             out += s;
         }
+        lengthened = false;
     }
     return out.trimmed();
+}
+
+qsizetype NonRomajiAt(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        if (!letter && c != u' ' && c != u'-' && c != u'\'') return i;
+    }
+    return -1;
 }
 
 std::pair<QString, QString> PostalParts(const QString& text) {
@@ -302,11 +354,26 @@ std::pair<QString, QString> PostalParts(const QString& text) {
 }
 
 std::optional<std::array<QString, 3>> PhoneParts(const QString& text) {
-    const QList<qsizetype> hyphens = HyphenPositions(text);
-    if (hyphens.size() != 2) return std::nullopt;
-    return std::array<QString, 3>{DigitsOf(text.left(hyphens[0])),
-                                  DigitsOf(text.mid(hyphens[0] + 1, hyphens[1] - hyphens[0] - 1)),
-                                  DigitsOf(text.mid(hyphens[1] + 1))};
+    const QString number = NationalNumber(text);
+    QList<qsizetype> cuts = HyphenPositions(number);
+    for (qsizetype i = 0; i < number.size(); ++i)
+        if (IsParenthesis(number[i])) cuts << i;
+    std::sort(cuts.begin(), cuts.end());
+    cuts << number.size();
+    // The groups of digits between the cuts; "(03)" and ")-" leave empty ones between.
+    QStringList groups;
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        const QString digits = DigitsOf(number.mid(from, cut - from));
+        if (!digits.isEmpty()) groups << digits;
+        from = cut + 1;
+    }
+    if (groups.size() != 3) return std::nullopt;
+    return std::array<QString, 3>{groups[0], groups[1], groups[2]};
+}
+
+QString PhoneWithoutHyphens(const QString& text) {
+    return WithoutHyphens(WithoutParentheses(NationalNumber(text)));
 }
 
 QString ToForm(const QString& text, TextForm form) {
@@ -343,6 +410,14 @@ namespace {
 bool HasReading(ItemKind kind) {
     return kind == ItemKind::Address || kind == ItemKind::Family || kind == ItemKind::Given ||
            kind == ItemKind::FullName;
+}
+
+// The owner's spelling when there is one, else the reading's. A spelling that is none
+// gives nothing rather than the reading's: the owner meant another.
+QString RomajiOf(const QString& own, const QString& reading) {
+    const QString spelling = own.trimmed();
+    if (spelling.isEmpty()) return ToRomaji(reading);
+    return NonRomajiAt(spelling) < 0 ? spelling.toUpper() : QString();
 }
 
 bool IsKanaForm(TextForm form) {
@@ -395,15 +470,19 @@ QString Convert(const CopyItem& item, TextForm form) {
         return (*PhoneParts(item.text))[part];
     }
     case TextForm::Romaji: {
-        if (item.kind != ItemKind::FullName) return ToRomaji(item.reading);
-        const QString family = ToRomaji(item.familyReading);
-        const QString given = ToRomaji(item.givenReading);
-        // A part that has a reading but no spelling spoils the whole name.
-        if ((family.isEmpty() && !item.familyReading.trimmed().isEmpty()) ||
-            (given.isEmpty() && !item.givenReading.trimmed().isEmpty()))
-            return {};
-        return JoinName(family, given, u' ');
+        if (item.kind != ItemKind::FullName) return RomajiOf(item.romaji, item.reading);
+        // A name in romaji has both parts: a family name alone would pass for the whole.
+        const QString family = RomajiOf(item.familyRomaji, item.familyReading);
+        const QString given = RomajiOf(item.givenRomaji, item.givenReading);
+        if (family.isEmpty() || given.isEmpty()) return {};
+        return family + u' ' + given;
     }
+    case TextForm::NoHyphens:
+        if (item.kind == ItemKind::Phone) return PhoneWithoutHyphens(item.text);
+        break;
+    case TextForm::Digits:
+        if (item.kind == ItemKind::Phone) return ToDigits(PhoneWithoutHyphens(item.text));
+        break;
     default:
         break;
     }

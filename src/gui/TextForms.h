@@ -46,23 +46,33 @@ QString ToFullWidth(const QString& text);
 // stand between two digits ("０９０ー１２３４" → "０９０１２３４", "コーポ" stays).
 QString WithoutHyphens(const QString& text);
 
-// Full-width letters, digits and signs and the ideographic space → ASCII; kana, kanji
-// and the rest as they are (コーポ桜１０１号室 → コーポ桜101号室).
+// Full-width letters, digits and signs and the ideographic space → ASCII, and "ー"/"ｰ"
+// between two digits → "-"; kana, kanji and the rest as they are (コーポ桜１０１号室 →
+// コーポ桜101号室, １２３ー４５ → 123-45).
 QString ToNarrowAlnum(const QString& text);
 // Hyphens and blanks removed, letters and digits narrowed, a 〒 mark dropped
 // (〒１５０－０００１ → 1500001).
 QString ToDigits(const QString& text);
 // Kana (either script, either width) in passport Hepburn, capitals: long vowels unmarked
-// (さとう SATO, おおの ONO), ん before b/m/p as M, っ doubling (っち → TCH). ASCII letters are
-// kept in capitals and blanks become one space; any other character (a kanji, a digit)
-// gives an empty result, since no spelling of it exists.
+// (さとう SATO, おおの ONO) where the kana can show one, so not before a vowel that starts
+// a syllable with it (いのうえ INOUE) nor twice (おおうち OUCHI); ん before b/m/p as M, っ
+// doubling (っち → TCH). ASCII letters are kept in capitals and blanks become one space;
+// any other character (a kanji, a digit) gives an empty result, since no spelling of it
+// exists.
 QString ToRomaji(const QString& kana);
+// Where `text` holds the first character that an owner's romaji may not (anything but
+// ASCII letters, the space, "-" and "'"); -1 when there is none.
+qsizetype NonRomajiAt(const QString& text);
 // 〒 in two parts of ASCII digits: split at the first hyphen of either width, or after
 // the third digit when there is none.
 std::pair<QString, QString> PostalParts(const QString& text);
-// A telephone number in three parts of ASCII digits, split at its two hyphens; nothing
-// when it has not exactly two.
+// A telephone number in three parts of ASCII digits, split at its hyphens and
+// parentheses (03-1234-5678, 03(1234)5678, (03)1234-5678), a leading +81 read as 0
+// (+81-3-1234-5678 → 03); nothing when it does not make exactly three groups.
 std::optional<std::array<QString, 3>> PhoneParts(const QString& text);
+// A telephone number as ハイフンなし copies it: no hyphens, blanks or parentheses, and
+// +81 as 0 (+81-3-1234-5678 → 0312345678); the digits keep their width.
+QString PhoneWithoutHyphens(const QString& text);
 
 // The conversions that need only the text: the first five, NarrowAlnum, Digits, Romaji
 // and AsIs. The others give an empty text here; they go through Convert.
@@ -87,6 +97,9 @@ struct CopyItem {
     QString reading;       // the same item on the furigana page (items with a reading)
     QString family, given; // 名前: 氏 and 名 in the same script
     QString familyReading, givenReading; // 名前: 氏 and 名 on the furigana page
+    // Initialised here, so that an item given without them is complete without a warning.
+    QString romaji{};                      // 氏, 名: the owner's own spelling, if any
+    QString familyRomaji{}, givenRomaji{}; // 名前: the owner's spellings of 氏 and 名
 };
 
 // Whether the copy menu offers `form` for this item: the first five and 英数字を半角
@@ -95,6 +108,9 @@ struct CopyItem {
 bool Offers(const CopyItem& item, TextForm form);
 // What `form` copies for the item; empty when it is not offered or has nothing to copy.
 // In the 全角 script the kana forms of an item with a reading convert the reading.
+// Romaji is the owner's spelling where set, else the reading's; 名前 needs both parts.
+// On a telephone number ハイフンなし and 半角・ハイフンなし also drop parentheses and
+// read +81 as 0.
 QString Convert(const CopyItem& item, TextForm form);
 
 } // namespace mizuka

@@ -48,6 +48,8 @@ private slots:
     void saveCreatesAll();
     void saveKeepsOtherLines();
     void saveRefusesLineBreakWritingNothing();
+    void romajiSection_data();
+    void romajiSection();
 };
 
 void TestProfile::table() {
@@ -91,6 +93,8 @@ void TestProfile::table() {
         {u"会社", u"Faxnumb", u"FAX"},
         {u"会社", u"Email7", u"E-mail"},
         {u"会社", u"Url777", u"//URL"},
+        {u"ローマ字", u"Seinm", u""},
+        {u"ローマ字", u"Namem", u""},
     };
     const auto& t = ProfileTable();
     for (int i = 0; i < ProfileRowCount; ++i) {
@@ -113,6 +117,7 @@ void TestProfile::fixedTextsAsBytes() {
         {t[14].section, "\xB6\xC0\xB6\xC5"},                     // ｶﾀｶﾅ
         {t[21].section, "\x98\x41\x97\x8D"},                     // 連絡
         {t[28].section, "\x89\xEF\x8E\xD0"},                     // 会社
+        {t[35].section, "\x83\x8D\x81\x5B\x83\x7D\x8E\x9A"},     // ローマ字
         {t[0].defaultValue, "\x97\x58\x95\xD6\x94\xD4\x8D\x86"}, // 郵便番号
         // The stroke is the full-width solidus 81 5E; the katakana are single bytes.
         {t[2].defaultValue, "\x8B\xE6\x81\x5E\x8E\x73"},
@@ -144,6 +149,8 @@ void TestProfile::valuesMapToRecords() {
     QCOMPARE(&ProfileValue(p, 27), &p.FContact.Pfile);
     QCOMPARE(&ProfileValue(p, 28), &p.FCompany.Panynam);
     QCOMPARE(&ProfileValue(p, 34), &p.FCompany.Url);
+    QCOMPARE(&ProfileValue(p, 35), &p.FRomaji.Seiname);
+    QCOMPARE(&ProfileValue(p, 36), &p.FRomaji.Name);
 }
 
 void TestProfile::fileName() {
@@ -250,12 +257,13 @@ void TestProfile::saveCreatesAll() {
     std::vector<std::string> sections;
     TIniFile(NativePath(path)).ReadSections(sections);
     const std::vector<std::string> expected = {
-        "\x91\x53\x8A\x70", "\x82\xD3\x82\xE8\x82\xAA\x82\xC8", "\xB6\xC0\xB6\xC5",
-        "\x98\x41\x97\x8D", "\x89\xEF\x8E\xD0"};
+        "\x91\x53\x8A\x70", "\x82\xD3\x82\xE8\x82\xAA\x82\xC8",
+        "\xB6\xC0\xB6\xC5", "\x98\x41\x97\x8D",
+        "\x89\xEF\x8E\xD0", "\x83\x8D\x81\x5B\x83\x7D\x8E\x9A"};
     QVERIFY(sections == expected);
     const std::string bytes = ReadFile(path);
     QCOMPARE(std::count(bytes.begin(), bytes.end(), '='), std::ptrdiff_t(ProfileRowCount));
-    QCOMPARE(std::count(bytes.begin(), bytes.end(), '\n'), std::ptrdiff_t(ProfileRowCount + 5));
+    QCOMPARE(std::count(bytes.begin(), bytes.end(), '\n'), std::ptrdiff_t(ProfileRowCount + 6));
 
     const Profile p = LoadProfile(At(path));
     values[27] = "/opt/mizuka/bin/password.dat";
@@ -297,6 +305,65 @@ void TestProfile::saveRefusesLineBreakWritingNothing() {
     values[34] = "a\r\nb";
     QVERIFY_THROWS_EXCEPTION(Exception, SaveProfile(NativePath(path), values));
     QCOMPARE(ReadFile(path), std::string("[\x98\x41\x97\x8D]\r\nTelpo=1\r\n"));
+}
+
+// The section ローマ字 came later: a profile without it loads, with both spellings empty,
+// and a save leaves it out while they are empty, so the file stays as the versions
+// before it wrote it (they read only their five sections and keep the rest).
+void TestProfile::romajiSection_data() {
+    QTest::addColumn<QByteArray>("held");   // the section in the file before the save
+    QTest::addColumn<QByteArray>("family"); // the spellings saved
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("after"); // the section in the file after it
+    const QByteArray roma = "[\x83\x8D\x81\x5B\x83\x7D\x8E\x9A]\r\n"; // [ローマ字]
+    QTest::newRow("old profile, spellings empty")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("family name set")
+        << QByteArray() << QByteArray("MATSUURA") << QByteArray() << roma + "Seinm=MATSUURA\r\n";
+    QTest::newRow("given name set")
+        << QByteArray() << QByteArray() << QByteArray("YUUKO") << roma + "Namem=YUUKO\r\n";
+    QTest::newRow("both set") << QByteArray() << QByteArray("MATSUURA") << QByteArray("YUUKO")
+                              << roma + "Seinm=MATSUURA\r\nNamem=YUUKO\r\n";
+    QTest::newRow("emptied: the key stays, empty")
+        << roma + "Seinm=MATSUURA\r\n"
+        << QByteArray() << QByteArray() << roma + "Seinm=\r\n";
+    QTest::newRow("a key added to the section") << roma + "Namem=YUKO\r\n"
+                                                << QByteArray("MATSUURA") << QByteArray("YUKO")
+                                                << roma + "Namem=YUKO\r\nSeinm=MATSUURA\r\n";
+}
+
+void TestProfile::romajiSection() {
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, family);
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const std::string path = testsupport::DirPath(dir) + "mizuka.INI";
+    // Every key of the five sections, as a save of the defaults writes them, and a
+    // section Mizuka does not know.
+    std::string before;
+    const auto& table = ProfileTable();
+    for (int i = 0; i < ProfileRowCount; ++i) {
+        if (table[i].optional) continue;
+        if (i == 0 || table[i - 1].section != table[i].section)
+            before += "[" + table[i].section + "]\r\n";
+        before += table[i].key + "=" + table[i].defaultValue + "\r\n";
+    }
+    before += "[Unknown]\r\nA=1\r\n";
+    WriteFile(path, before + testsupport::Bytes(held));
+    Profile p = LoadProfile(At(path));
+    if (held.isEmpty()) {
+        QCOMPARE(p.FRomaji.Seiname, std::string());
+        QCOMPARE(p.FRomaji.Name, std::string());
+        QCOMPARE(p.FCompany.Url, std::string("//URL"));
+    }
+    p.FRomaji.Seiname = testsupport::Bytes(family);
+    p.FRomaji.Name = testsupport::Bytes(given);
+    SaveProfile(NativePath(path), Values(p));
+    QCOMPARE(testsupport::Qb(ReadFile(path)), testsupport::Qb(before) + after);
+    const Profile read = LoadProfile(At(path));
+    QCOMPARE(testsupport::Qb(read.FRomaji.Seiname), family);
+    QCOMPARE(testsupport::Qb(read.FRomaji.Name), given);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -30,14 +30,16 @@ from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 SKIP = 77
 
 # Each settings page's edits in the order of the widget tree, as (accessible name, the
-# profile key whose value the edit holds); "address" and "name" are the composed edits.
+# profile key whose value the edit holds); "address" and "name" are the composed edits,
+# "romaji" the owner's spellings, which the sample person leaves empty.
 SETTINGS = {
     "全角": [("郵便番号", "Postn"), ("都道府県", "Todou"), ("区／市", "Kushi"), ("町～", "Machi"),
              ("マンション名", "Mansh"), ("全住所", "address"), ("氏", "Seinm"), ("名", "Namem"),
              ("氏名", "name")],
     "ふりがな": [("ゆうびんばんごう", "Postn"), ("とどうふけん", "Todou"), ("く／し", "Kushi"),
                  ("まち～", "Machi"), ("まんしょんめい", "Mansh"), ("ぜんじゅうしょ：", "address"),
-                 ("な", "Seinm"), ("まえ", "Namem"), ("なまえ", "name")],
+                 ("な", "Seinm"), ("まえ", "Namem"), ("なまえ", "name"), ("ローマ字 氏", "romaji"),
+                 ("ローマ字 名", "romaji")],
     "ｶﾀｶﾅ": [("ﾕｳﾋﾞﾝﾊﾞﾝｺﾞｳ", "Postn"), ("ﾄﾄﾞｳﾌｹﾝ", "Todou"), ("ﾏﾁ～", "Machi"),
              ("ﾏﾝｼｮﾝﾒｲ", "Mansh"), ("ｾﾞﾝｼﾞｭｳｼｮ：", "address"), ("ｸ／ｼ", "Kushi"),
              ("ﾅ", "Seinm"), ("ﾏｴ", "Namem"), ("ﾅﾏｴ", "name")],
@@ -85,6 +87,8 @@ def value(section, key):
         return "".join(person[k] for k in ("Todou", "Kushi", "Machi", "Mansh"))
     if key == "name":
         return person["Seinm"] + person["Namem"]
+    if key == "romaji":
+        return ""
     return person[key]
 
 

@@ -16,8 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import xharness as xh  # noqa: E402
 from mizukaui import (  # noqa: E402
-    FIRST_EDIT, FIXED_BUTTONS, MAIN, PAGE_KEYS, PERSON, SCRIPT_BUTTONS, SECTIONS, SITES,
-    close_main, copy, copy_after_key, enter, expected, message_box, open_settings,
+    FIRST_EDIT, FIXED_BUTTONS, MAIN, PAGE, PAGE_KEYS, PERSON, SCRIPT_BUTTONS, SECTIONS, SITES,
+    centre, close_main, copy, copy_after_key, enter, expected, message_box, open_settings,
     paste_into_edit, popup, profile_sections, stacking, start, start_as)
 from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 
@@ -401,6 +401,55 @@ def copy_in_form(s):
     close_main(s, main)
 
 
+# ローマ字 氏 on the page ふりがな: in the group な　ま　え, which starts 152 down the page.
+ROMAJI_SEINAME = centre(72, 152 + 45, 81, 20, PAGE)
+
+
+def own_romaji(s):
+    """The owner's spelling of a name its kana cannot tell, typed into ローマ字 氏 and saved
+    in capitals, is what the ローマ字 entries copy, before and after a restart; a telephone
+    number written with parentheses is offered in its parts."""
+    person = {k: dict(v) for k, v in PERSON.items()}
+    person["ふりがな"].update(Seinm="まつうら", Namem="ゆうこ")
+    person["連絡"]["Telpo"] = "03(0000)1234"
+    cp932_file(s.path("mizuka.INI"), ini_text(profile_sections(person)))
+    main = start(s)
+    settings = open_settings(s, main)
+    s.key("ctrl+Tab", "ctrl+Tab")  # from 会社 round to ふりがな
+    s.click(settings, *ROMAJI_SEINAME)
+    enter(s, "matsuura")
+    s.key("alt+s")
+    ini = s.path("mizuka.INI")
+    poll("the spelling to be saved",
+         lambda: "[ローマ字]\r\nSeinm=MATSUURA\r\n" in open(ini, "rb").read().decode("cp932"))
+    s.focus(main)
+    known = set(s.windows("."))
+    for button, letter, want in [("名前", "r", "MATSUURA YUKO"), ("電話(T)", "2", "0000")]:
+        s.set_clipboard("-")
+        s.click(main, *MAIN[button], button=3)
+        menu = popup(s, known)
+        s.key(letter)
+        s.wait_clipboard(want, f"the entry {letter} of {button}")
+        s.gone(menu)
+    # A left click copies the number as it is and gives the button the focus.
+    copy(s, main, "電話(T)", "03(0000)1234")
+    s.key("shift+F10")
+    menu = popup(s, known)
+    s.key("b")
+    s.wait_clipboard("0300001234", "ハイフンなし of 電話")
+    s.gone(menu)
+    close_main(s, main)
+
+    main = start(s)
+    known = set(s.windows("."))
+    s.click(main, *MAIN["氏"], button=3)
+    menu = popup(s, known)
+    s.key("r")
+    s.wait_clipboard("MATSUURA", "ローマ字 of 氏 after a restart")
+    s.gone(menu)
+    close_main(s, main)
+
+
 def scaled_twice(s):
     """On a screen scaled by 2 the main bar grows as a whole: the window doubles and each
     button sits at twice its place."""
@@ -421,7 +470,7 @@ scaled_twice.screen = "1920x1080"  # room for the doubled bar at its doubled pla
 JOURNEYS = {f.__name__: f for f in [first_start, copy_button, type_save_restart_copy, windows_files,
                                     lookup_and_copy, open_site, failing_save,
                                     close_with_settings_open, copy_in_form, scaled_twice,
-                                    installed_copy, second_start]}
+                                    installed_copy, second_start, own_romaji]}
 
 
 def main(argv):

@@ -220,11 +220,13 @@ private slots:
             QVERIFY(!form2.isVisible());
             // Each row's settings edit, in table order.
             const char* const edits[ProfileRowCount] = {
-                "zPostNum", "zTodoufu", "zKuOrShi", "zMachi",   "zManson",  "zSeiname", "zName",
-                "fPostNum", "fTodoufu", "fKuOrShi", "fMachi",   "fManson",  "fSeiname", "fName",
-                "kPostNum", "kTodoufu", "kKuOrShi", "kMachi",   "kManson",  "kSeiname", "kName",
-                "cTelnumb", "cKeinumb", "cEmain1",  "cEmain2",  "cUrl",     "cOther",   "cPfile",
-                "mPanynam", "mPostnam", "mSectnam", "mTelnumb", "mFaxnumb", "mEmail",   "mUrl",
+                "zPostNum",    "zTodoufu", "zKuOrShi", "zMachi",   "zManson",  "zSeiname",
+                "zName",       "fPostNum", "fTodoufu", "fKuOrShi", "fMachi",   "fManson",
+                "fSeiname",    "fName",    "kPostNum", "kTodoufu", "kKuOrShi", "kMachi",
+                "kManson",     "kSeiname", "kName",    "cTelnumb", "cKeinumb", "cEmain1",
+                "cEmain2",     "cUrl",     "cOther",   "cPfile",   "mPanynam", "mPostnam",
+                "mSectnam",    "mTelnumb", "mFaxnumb", "mEmail",   "mUrl",     "fRomajiSeiname",
+                "fRomajiName",
             };
             const auto& table = ProfileTable();
             for (int row = 0; row < ProfileRowCount; ++row) {

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "gui/ContextMenus.h"
 #include "gui/FrmMizuka.h"
@@ -77,8 +79,26 @@ const char* const NoFuriganaProfile =
     "[ｶﾀｶﾅ]\r\nPostn=\r\nTodou=\r\nKushi=\r\nMachi=\r\nMansh=\r\nSeinm=\r\nNamem=\r\n"
     "[連絡]\r\nTelpo=\r\nKeipo=\r\nEmai1=\r\nEmai2=\r\nUrl11=\r\nOther=\r\nPfile=\r\n"
     "[会社]\r\nPanynam=\r\nPostnam=\r\nSectnam=\r\nTelnumb=\r\nFaxnumb=\r\nEmail7=\r\nUrl777=\r\n";
-const char* const MenuProfiles[] = {DistinctProfile, WideProfile, NoFuriganaProfile};
-const char* const ProfileNames[] = {"half-width hyphens", "full-width hyphens", "no furigana"};
+// The owner's own romaji: of a name the kana cannot tell, and without furigana.
+const char* const OwnRomajiProfile =
+    "[全角]\r\nSeinm=松浦\r\nNamem=優子\r\n[ふりがな]\r\nSeinm=まつうら\r\nNamem=ゆうこ\r\n"
+    "[ｶﾀｶﾅ]\r\nSeinm=ﾏﾂｳﾗ\r\nNamem=ﾕｳｺ\r\n[ローマ字]\r\nSeinm=MATSUURA\r\n";
+const std::string NoFuriganaOwnRomajiProfile =
+    std::string(NoFuriganaProfile) + "[ローマ字]\r\nSeinm=Yamada\r\nNamem=\r\n";
+// Furigana for 氏 alone.
+const std::string FamilyFuriganaProfile = [] {
+    std::string p = DistinctProfile;
+    p.replace(p.find("Namem=はなこ"), std::strlen("Namem=はなこ"), "Namem=");
+    return p;
+}();
+const char* const MenuProfiles[] = {DistinctProfile,
+                                    WideProfile,
+                                    NoFuriganaProfile,
+                                    OwnRomajiProfile,
+                                    NoFuriganaOwnRomajiProfile.c_str(),
+                                    FamilyFuriganaProfile.c_str()};
+const char* const ProfileNames[] = {"half-width hyphens", "full-width hyphens", "no furigana",
+                                    "owner's romaji",     "owner's 氏 only",    "furigana of 氏"};
 
 // The entries by letter: caption and conversion. The parts' captions depend on the item.
 struct Lettered {
@@ -292,7 +312,7 @@ private slots:
               "S=ｻﾄｳ ﾕｳｺ;E=ｻﾄｳﾕｳｺ;R=SATO YUKO"}},
             {1, "Button16", {"1=03;2=1234;3=5678;E=03-1234-5678;D=0312345678"}},
             {1, "Button20", {"E=09012345678;D=09012345678"}},
-            {1, "Button33", {"1=03;2=1234;3=5678;E=03ー1234ー5678;D=0312345678"}},
+            {1, "Button33", {"1=03;2=1234;3=5678;E=03-1234-5678;D=0312345678"}},
             {1, "Button32", {"E=03-1234;D=031234"}},
             // Names without furigana; every other item empty.
             {2, "Button1", {"1=;2=;E=;D=", "1=;2=;E=;D=", "1=;2=;E=;D="}},
@@ -306,6 +326,20 @@ private slots:
             {2, "Button33", {"E=;D="}},
             {2, "Button32", {"E=;D="}},
             {2, "Button22", {"E="}},
+            // The owner's romaji where set; 名前 only with both parts.
+            {3,
+             "Button11",
+             {"K=マツウラ;E=松浦;R=MATSUURA", "E=まつうら;R=MATSUURA", "E=ﾏﾂｳﾗ;R=MATSUURA"}},
+            {3,
+             "Button5",
+             {"S=松浦　優子;E=松浦優子;R=MATSUURA YUKO",
+              "S=まつうら　ゆうこ;E=まつうらゆうこ;R=MATSUURA YUKO",
+              "S=ﾏﾂｳﾗ ﾕｳｺ;E=ﾏﾂｳﾗﾕｳｺ;R=MATSUURA YUKO"}},
+            {4, "Button11", {"K=;E=山田;R=YAMADA", "E=;R=YAMADA", "E=;R=YAMADA"}},
+            {5,
+             "Button5",
+             {"K=ヤマダ;S=山田　花子;E=山田花子;R=", "S=やまだ;E=やまだ;R=",
+              "S=ﾔﾏﾀﾞ ﾊﾅｺ;E=ﾔﾏﾀﾞﾊﾅｺ;R="}},
         };
         for (const Row& r : rows)
             for (int mode = 1; mode <= 3; ++mode) {
@@ -376,6 +410,42 @@ private slots:
             }
         }
         COMPARE_TEXT(shown, listed);
+        QVERIFY(g_messages.isEmpty());
+    }
+
+    // The romaji entries read the owner's spellings as typed, saved or not.
+    void copyMenuRomajiReadsTheOwnersFields_data() {
+        QTest::addColumn<QString>("family"); // typed into ローマ字 氏 and ローマ字 名
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QStringList>("expected"); // 氏, 名, 名前
+        QTest::newRow("氏 typed") << "matsuura"
+                                  << "" << QStringList{"MATSUURA", "HANAKO", "MATSUURA HANAKO"};
+        QTest::newRow("名 typed") << ""
+                                  << "Hannah" << QStringList{"YAMADA", "HANNAH", "YAMADA HANNAH"};
+        QTest::newRow("both typed")
+            << "O'Hara"
+            << "Hanna-Marie" << QStringList{"O'HARA", "HANNA-MARIE", "O'HARA HANNA-MARIE"};
+        QTest::newRow("not romaji: nothing") << "やまだ"
+                                             << "" << QStringList{"", "HANAKO", ""};
+    }
+    void copyMenuRomajiReadsTheOwnersFields() {
+        QFETCH(QString, family);
+        QFETCH(QString, given);
+        QFETCH(QStringList, expected);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form2->fRomajiSeiname->setText(family);
+        Form2->fRomajiName->setText(given);
+        const QAbstractButton* buttons[] = {Form1->Button11, Form1->Button14, Form1->Button5};
+        for (int i = 0; i < 3; ++i)
+            for (int mode = 1; mode <= 3; ++mode) {
+                const testsupport::FailureContext at(ButtonRow(buttons[i]->objectName(), mode));
+                COMPARE_TEXT(Form1->CopyText(buttons[i], mode, TextForm::Romaji), expected[i]);
+            }
+        SetMode(3);
+        const QString result = expected[2].isEmpty() ? QStringLiteral("(before)") : expected[2];
+        COMPARE_TEXT(MenuCopyAndRead(Form1->Button5, QStringLiteral("ローマ字(&R)")), result);
         QVERIFY(g_messages.isEmpty());
     }
 

@@ -63,9 +63,10 @@ private slots:
                                              "zName",        "zFullnam"} +
                                      tail;
         QTest::newRow("ふりがな") << "Form2" << 1
-                                  << QStringList{"PageControl1", "fPostNum", "fTodoufu", "fKuOrShi",
-                                                 "fMachi",       "fManson",  "fJyusho",  "fSeiname",
-                                                 "fName",        "fFullnam"} +
+                                  << QStringList{"PageControl1", "fPostNum",       "fTodoufu",
+                                                 "fKuOrShi",     "fMachi",         "fManson",
+                                                 "fJyusho",      "fSeiname",       "fName",
+                                                 "fFullnam",     "fRomajiSeiname", "fRomajiName"} +
                                          tail;
         QTest::newRow("半角ｶﾀｶﾅ") << "Form2" << 2
                                   << QStringList{"PageControl1", "kPostNum", "kTodoufu", "kMachi",

@@ -83,9 +83,15 @@ private slots:
             QVERIFY2(edit->text() == text, qPrintable(edit->objectName()));
         }
         COMPARE_TEXT(ClickAndRead(Form1->Button6), text);
+        // The romaji fields hold letters only: a long name of them.
+        const QString letters(40000, QLatin1Char('X'));
+        Form2->fRomajiSeiname->setText(letters);
+        Form2->fRomajiName->setText(letters);
         Form2->Button1->click();
+        QVERIFY2(g_messages.empty(), qPrintable(testsupport::TheSeams().Texts().join('\n')));
         s.Start();
         COMPARE_TEXT(Form2->mUrl->text(), text);
+        COMPARE_TEXT(Form2->fRomajiName->text(), letters);
     }
 
     void failingSaveShowsTheErrorAndCarriesOn() {
@@ -131,6 +137,12 @@ private slots:
         QTest::newRow("nothing saved outside: a missing key is added, as by every save")
             << noFax << noFax << "mPostnam" << "Dept One"
             << with(noFax, "Postnam=営業部", "Postnam=Dept One") + QStringLiteral("Faxnumb=FAX\r\n");
+        // The romaji fields, empty and without keys at the start.
+        const QString romaji = p + QStringLiteral("[ローマ字]\r\nSeinm=OUTSIDE\r\n");
+        QTest::newRow("romaji saved outside stays") << p << romaji << "fRomajiName" << "yuko"
+                                                    << romaji + QStringLiteral("Namem=YUKO\r\n");
+        QTest::newRow("the romaji typed here wins")
+            << p << romaji << "fRomajiSeiname" << "Mine" << with(romaji, "OUTSIDE", "MINE");
     }
     void saveKeepsWhatAnotherProgramSaved() {
         QFETCH(QString, before);
@@ -185,6 +197,62 @@ private slots:
         QVERIFY2(g_messages[0].text.contains(message), qPrintable(g_messages[0].text));
         QCOMPARE(ReadAll(s.Ini()), before);
         COMPARE_TEXT(Form2->cTelnumb->text(), text);
+    }
+
+    // A romaji field holds a passport spelling: ASCII letters, blanks, "-" and "'"; anything
+    // else refuses the save, naming the field and the character.
+    void romajiRefusesAllButLetters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("hiragana") << QStringLiteral("まつうら") << "U+307E";
+        QTest::newRow("accent") << QStringLiteral("José") << "U+00E9";
+        QTest::newRow("digit") << QStringLiteral("MATSUURA2") << "U+0032";
+        QTest::newRow("full stop") << QStringLiteral("A.B") << "U+002E";
+        QTest::newRow("full-width letters") << QStringLiteral("ＭＡＴＳＵ") << "U+FF2D";
+        QTest::newRow("emoji") << QStringLiteral("A\U0001F600") << "U+1F600";
+    }
+    void romajiRefusesAllButLetters() {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        const QByteArray before = ReadAll(s.Ini());
+        s.Start();
+        Form2->zPostNum->setText(QStringLiteral("999")); // an earlier row, also not written
+        Form2->fRomajiSeiname->setText(text);
+        Form2->Button1->click();
+        QCOMPARE(g_messages.size(), qsizetype(1));
+        const QString message =
+            QStringLiteral("「ふりがな / ローマ字 氏」の文字 %1 はローマ字に使えません").arg(code);
+        QVERIFY2(g_messages[0].text.contains(message), qPrintable(g_messages[0].text));
+        QCOMPARE(ReadAll(s.Ini()), before);
+        COMPARE_TEXT(Form2->fRomajiSeiname->text(), text);
+    }
+
+    // What a save stores of a romaji field, which then shows it: capitals, no outer blanks.
+    void romajiIsStoredInCapitals_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("small letters") << QStringLiteral("matsuura") << QStringLiteral("MATSUURA");
+        QTest::newRow("signs and blanks")
+            << QStringLiteral(" O'Neil-smith ") << QStringLiteral("O'NEIL-SMITH");
+        QTest::newRow("inner blanks") << QStringLiteral("van der Berg")
+                                      << QStringLiteral("VAN DER BERG");
+    }
+    void romajiIsStoredInCapitals() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form2->fRomajiName->setText(typed);
+        Form2->Button1->click();
+        QVERIFY(g_messages.empty());
+        QVERIFY(ReadAll(s.Ini()).endsWith(
+            testsupport::Cp932Bytes(QStringLiteral("[ローマ字]\r\nNamem=%1\r\n").arg(stored))));
+        COMPARE_TEXT(Form2->fRomajiName->text(), stored);
+        s.Start();
+        COMPARE_TEXT(Form2->fRomajiName->text(), stored);
     }
 
     // The JIS forms input methods type are saved as the code page's twin of the same glyph.

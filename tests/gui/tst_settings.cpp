@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -142,6 +143,78 @@ private slots:
         COMPARE_TEXT(Form2->zFullnam->text(), fullnam);
         COMPARE_TEXT(Form2->cEmail->text(), email);
         COMPARE_TEXT(ClickAndRead(Form1->Button13), email);
+    }
+
+    // ---- the owner's romaji ----
+    // An empty romaji field shows, as its placeholder, the spelling the copy menu makes of
+    // the furigana beside it, and follows that furigana as it is typed.
+    void romajiPlaceholderFollowsTheFurigana_data() {
+        QTest::addColumn<QString>("family"); // typed furigana; null: as loaded
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("familyShown");
+        QTest::addColumn<QString>("givenShown");
+        QTest::newRow("as loaded") << QString() << QString() << "YAMADA"
+                                   << "HANAKO";
+        QTest::newRow("told by the kana") << "いのうえ"
+                                          << "おおうち"
+                                          << "INOUE"
+                                          << "OUCHI";
+        QTest::newRow("not told by the kana") << "まつうら"
+                                              << "ゆうこ"
+                                              << "MATSURA"
+                                              << "YUKO";
+        QTest::newRow("no spelling") << "山田"
+                                     << ""
+                                     << ""
+                                     << "";
+    }
+    void romajiPlaceholderFollowsTheFurigana() {
+        QFETCH(QString, family);
+        QFETCH(QString, given);
+        QFETCH(QString, familyShown);
+        QFETCH(QString, givenShown);
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        if (!family.isNull()) Form2->fSeiname->setText(family);
+        if (!given.isNull()) Form2->fName->setText(given);
+        COMPARE_TEXT(Form2->fRomajiSeiname->placeholderText(), familyShown);
+        COMPARE_TEXT(Form2->fRomajiName->placeholderText(), givenShown);
+        COMPARE_TEXT(Form2->fRomajiSeiname->text(), QString()); // nothing typed, nothing saved
+        COMPARE_TEXT(Form2->fRomajiName->text(), QString());
+    }
+
+    // The two fields sit in the group な　ま　え of the page ふりがな, each after its label,
+    // clear of every other control of the group, and within the page.
+    void romajiFieldsSitOnThePageFurigana() {
+        Session s;
+        s.WriteProfile(DistinctProfile);
+        s.Start();
+        Form2->PageControl1->setCurrentWidget(Form2->TabSheet2);
+        Form2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        const std::pair<QLineEdit*, const char*> fields[] = {{Form2->fRomajiSeiname, "ローマ字 氏"},
+                                                             {Form2->fRomajiName, "ローマ字 名"}};
+        QWidget* group = Form2->GroupBox3;
+        for (const auto& [edit, caption] : fields) {
+            const testsupport::FailureContext at{QByteArray(caption)};
+            QCOMPARE(edit->parentWidget(), group);
+            const QLabel* label = nullptr;
+            for (const QLabel* l : group->findChildren<QLabel*>())
+                if (l->buddy() == edit) label = l;
+            QVERIFY(label);
+            COMPARE_TEXT(label->text(), QString::fromUtf8(caption));
+            QVERIFY(label->geometry().right() < edit->geometry().left());
+            QVERIFY(label->width() >= label->sizeHint().width()); // the caption is whole
+        }
+        const QList<QWidget*> controls = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* a : controls) {
+            QVERIFY2(group->contentsRect().contains(a->geometry()), qPrintable(a->objectName()));
+            for (QWidget* b : controls)
+                QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + u' ' + b->objectName()));
+        }
+        QVERIFY(Form2->TabSheet2->rect().contains(group->geometry()));
     }
 
     void typingIsCopiedAtOnceAndNothingIsRecomposed() {

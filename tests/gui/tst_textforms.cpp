@@ -90,6 +90,9 @@ private slots:
             {F::NarrowAlnum, "ＡＢＣ　ｘｙｚ！＠－～", "ABC xyz!@-~"},
             {F::NarrowAlnum, "ﾔﾏﾀﾞ ひらがな カタカナー", "ﾔﾏﾀﾞ ひらがな カタカナー"},
             {F::NarrowAlnum, "漢字￥￣・「」", "漢字￥￣・「」"},
+            {F::NarrowAlnum, "１２３ー４５", "123-45"},
+            {F::NarrowAlnum, "〒１２３ｰ４５６７ ｺｰﾎﾟ", "〒123-4567 ｺｰﾎﾟ"},
+            {F::NarrowAlnum, "電話0ー1、ー2ー", "電話0-1、ー2ー"},
             // 半角・ハイフンなし
             {F::Digits, "１５０－０００１", "1500001"},
             {F::Digits, "〒100-0001", "1000001"},
@@ -123,6 +126,15 @@ private slots:
             {F::Romaji, "つよし", "TSUYOSHI"},
             {F::Romaji, "しずか", "SHIZUKA"},
             {F::Romaji, "を", "O"},
+            // A vowel that starts a syllable with the next, or follows a long one, is
+            // not merged into a long vowel.
+            {F::Romaji, "いのうえ", "INOUE"},
+            {F::Romaji, "おおうち", "OUCHI"},
+            {F::Romaji, "おおうら", "OURA"},
+            {F::Romaji, "かとう いのうえ", "KATO INOUE"},
+            {F::Romaji, "イノウエ", "INOUE"},
+            {F::Romaji, "ｵｵｳﾁ", "OUCHI"},
+            {F::Romaji, "こうい", "KOUI"},
             {F::Romaji, "ヤマダ", "YAMADA"},
             {F::Romaji, "ｻﾄｳ", "SATO"},
             {F::Romaji, "ジョージ", "JOJI"},
@@ -174,7 +186,14 @@ private slots:
             {"090ー1234ー5678", {"090", "12345678"}, {"090", "1234", "5678"}},
             {"0312345678", {"031", "2345678"}, {}},
             {"03-12345678", {"03", "12345678"}, {}},
-            {"+81-3-1234-5678", {"81", "312345678"}, {}},
+            {"+81-3-1234-5678", {"81", "312345678"}, {"03", "1234", "5678"}},
+            {"03(1234)5678", {"031", "2345678"}, {"03", "1234", "5678"}},
+            {"(03)1234-5678", {"031234", "5678"}, {"03", "1234", "5678"}},
+            {"（０３）１２３４－５６７８", {"031234", "5678"}, {"03", "1234", "5678"}},
+            {"+81 (0)3-1234-5678", {"8103", "12345678"}, {"03", "1234", "5678"}},
+            {"+81(90)1234-5678", {"81901234", "5678"}, {"090", "1234", "5678"}},
+            {"+81-03-1234-5678", {"81", "0312345678"}, {"03", "1234", "5678"}},
+            {"＋８１－９０－１２３４－５６７８", {"81", "9012345678"}, {"090", "1234", "5678"}},
         };
         for (const auto& r : rows)
             QTest::addRow("%s", r.text) << QString::fromUtf8(r.text) << r.postal << r.phone;
@@ -215,10 +234,25 @@ private slots:
         nameKanjiFurigana.givenReading = u("花子");
         CopyItem familyOnly = name(1, "山田", "");
         familyOnly.givenReading = {};
+        // The owner's own spellings of 氏 and 名.
+        const auto own = [&](CopyItem item, const char* family, const char* given) {
+            if (item.kind == K::FullName) {
+                item.familyRomaji = u(family);
+                item.givenRomaji = u(given);
+            } else {
+                item.romaji = u(item.kind == K::Family ? family : given);
+            }
+            return item;
+        };
+        const CopyItem matsuura{K::Family, 1, u("松浦"), u("まつうら"), {}, {}, {}, {}};
+        const CopyItem yuko{K::Given, 2, u("ゆうこ"), u("ゆうこ"), {}, {}, {}, {}};
         const CopyItem postal{K::Postal, 1, u("〒１５０－０００１"), {}, {}, {}, {}, {}};
         const CopyItem postalBare{K::Postal, 3, u("1500001"), {}, {}, {}, {}, {}};
         const CopyItem phone{K::Phone, 1, u("03-1234-5678"), {}, {}, {}, {}, {}};
         const CopyItem phoneBare{K::Phone, 1, u("0312345678"), {}, {}, {}, {}, {}};
+        const auto phoneOf = [&](const char* text) {
+            return CopyItem{K::Phone, 1, u(text), {}, {}, {}, {}, {}};
+        };
         const CopyItem mail{K::Other, 1, u("ｈａｎａｋｏ＠example.jp"), {}, {}, {}, {}, {}};
         const struct {
             const char* name;
@@ -248,7 +282,21 @@ private slots:
             {"名前 全角 katakana", name(1, "山田", "花子"), F::Katakana, true, "ヤマダハナコ"},
             {"名前 全角 romaji", name(1, "山田", "花子"), F::Romaji, true, "YAMADA HANAKO"},
             {"名前 ｶﾀｶﾅ romaji", name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Romaji, true, "YAMADA HANAKO"},
-            {"名前 family only romaji", familyOnly, F::Romaji, true, "YAMADA"},
+            {"名前 family only romaji", familyOnly, F::Romaji, true, ""},
+            {"氏 owner's romaji", own(matsuura, "MATSUURA", ""), F::Romaji, true, "MATSUURA"},
+            {"氏 owner's romaji in small letters", own(matsuura, " matsuura ", ""), F::Romaji, true,
+             "MATSUURA"},
+            {"氏 owner's romaji with sign", own(matsuura, "O'Neil-Smith", ""), F::Romaji, true,
+             "O'NEIL-SMITH"},
+            {"氏 owner's romaji not romaji", own(matsuura, "まつうら", ""), F::Romaji, true, ""},
+            {"名 owner's romaji", own(yuko, "", "Yuuko"), F::Romaji, true, "YUUKO"},
+            {"名前 owner's romaji of both", own(name(1, "山田", "花子"), "Matsuura", "Yuuko"),
+             F::Romaji, true, "MATSUURA YUUKO"},
+            {"名前 owner's romaji of 名", own(name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), "", "Hannah"), F::Romaji,
+             true, "YAMADA HANNAH"},
+            {"名前 owner's romaji without furigana", own(nameNoFurigana, "YAMADA", "HANAKO"),
+             F::Romaji, true, "YAMADA HANAKO"},
+            {"名前 owner's 氏 alone", own(familyOnly, "YAMADA", ""), F::Romaji, true, ""},
             {"名前 no furigana romaji", nameNoFurigana, F::Romaji, true, ""},
             {"名前 no furigana katakana", nameNoFurigana, F::Katakana, true, ""},
             {"名前 kanji furigana romaji", nameKanjiFurigana, F::Romaji, true, ""},
@@ -267,6 +315,19 @@ private slots:
             {"電話 without hyphens part 1", phoneBare, F::FirstPart, false, ""},
             {"電話 without hyphens part 3", phoneBare, F::ThirdPart, false, ""},
             {"電話 spaced", phone, F::Spaced, false, ""},
+            {"電話 parentheses part 2", phoneOf("03(1234)5678"), F::SecondPart, true, "1234"},
+            {"電話 parentheses no hyphens", phoneOf("03(1234)5678"), F::NoHyphens, true,
+             "0312345678"},
+            {"電話 parentheses digits", phoneOf("(03)1234-5678"), F::Digits, true, "0312345678"},
+            {"電話 +81 part 1", phoneOf("+81-3-1234-5678"), F::FirstPart, true, "03"},
+            {"電話 +81 no hyphens", phoneOf("+81-3-1234-5678"), F::NoHyphens, true, "0312345678"},
+            {"電話 +81 (0) digits", phoneOf("+81 (0)3-1234-5678"), F::Digits, true, "0312345678"},
+            {"電話 wide +81 no hyphens", phoneOf("＋８１－３－１２３４－５６７８"), F::NoHyphens,
+             true, "０３１２３４５６７８"},
+            {"電話 wide +81 digits", phoneOf("＋８１－３－１２３４－５６７８"), F::Digits, true,
+             "0312345678"},
+            {"電話 narrow", phoneOf("０３ー１２３４ー５６７８"), F::NarrowAlnum, true,
+             "03-1234-5678"},
             {"mail narrow", mail, F::NarrowAlnum, true, "hanako@example.jp"},
             {"mail digits", mail, F::Digits, false, ""},
             {"mail parts", mail, F::FirstPart, false, ""},
