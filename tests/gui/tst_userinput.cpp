@@ -2,7 +2,7 @@
 // fill announced and sent through XTest are its own; every other key press and every button
 // press is the user's, also from xdotool, whose events come through the same XTest device;
 // a release is no act; an announced key that never came is forgotten after a second;
-// nothing is seen while stopped.
+// nothing is seen while stopped, also when stopped by the first act.
 
 #include <functional>
 #include <memory>
@@ -35,6 +35,7 @@ private slots:
     void cleanup();
     void actsOfTheUser_data();
     void actsOfTheUser();
+    void stoppedByTheFirstAct();
 
 private:
     Display* XDisplay() const;
@@ -146,6 +147,19 @@ void TestUserInput::actsOfTheUser() {
     QTRY_VERIFY(seen_.count(ButtonPressed) == clicks);
     seen_.removeLast();
     COMPARE_TEXT(seen_, acts);
+}
+
+// The fill stops at the first act, from the slot: the rest of what was read is dropped.
+void TestUserInput::stoppedByTheFirstAct() {
+    TUserInput* input = input_.get();
+    const auto stop = connect(input, &TUserInput::UserActed, input, &TUserInput::Stop);
+    input->Start();
+    Xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("b"),
+             QStringLiteral("c")});
+    QTRY_VERIFY(!input->Watching());
+    QTest::qWait(100);
+    disconnect(stop);
+    COMPARE_TEXT(seen_, QStringList{KeyPressed});
 }
 
 QTEST_MAIN(TestUserInput)

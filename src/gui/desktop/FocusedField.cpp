@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QMap>
+#include <QTimer>
 
 namespace mizuka {
 
@@ -26,6 +27,9 @@ constexpr int StateReadOnly = 43;
 
 const QString FocusEvent = QStringLiteral("object:state-changed:focused");
 const QString Accessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString EventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
+const QString StateChangedSignal = QStringLiteral("StateChanged");
+const QString FocusedState = QStringLiteral("focused");
 
 } // namespace
 
@@ -61,7 +65,8 @@ void TFocusedField::Start() {
 }
 
 void TFocusedField::Connect(const QString& address) {
-    const QString name = QStringLiteral("mizuka-a11y-%1").arg(session_);
+    static unsigned connections = 0; // each a name of its own, also across instances
+    const QString name = QStringLiteral("mizuka-a11y-%1").arg(++connections);
     QDBusConnection c = QDBusConnection::connectToBus(address, name);
     if (!c.isConnected()) {
         QDBusConnection::disconnectFromBus(name);
@@ -69,9 +74,8 @@ void TFocusedField::Connect(const QString& address) {
     }
     bus_ = c;
     // Only the focus changes reach this program, not every other change of state.
-    c.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-              QStringLiteral("StateChanged"), {QStringLiteral("focused")}, QString(), this,
-              SLOT(StateChanged(QDBusMessage)));
+    c.connect(QString(), QString(), EventInterface, StateChangedSignal, {FocusedState}, QString(),
+              this, SLOT(StateChanged(QDBusMessage)));
     watcher_ = new QDBusServiceWatcher(QString(), c, QDBusServiceWatcher::WatchForUnregistration,
                                        this);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& s) {
@@ -103,7 +107,7 @@ void TFocusedField::Listen(bool withProperties) {
 
 void TFocusedField::StateChanged(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || args[0].toString() != QLatin1String("focused")) return;
+    if (args.size() < 2 || args[0].toString() != FocusedState) return;
     const QString service = message.service(), path = message.path();
     if (args[1].toInt() == 0) {
         if (focus_ && focus_->service == service && focus_->path == path) {
@@ -117,7 +121,7 @@ void TFocusedField::StateChanged(const QDBusMessage& message) {
     focus_->path = path;
     focus_->serial = ++serial_;
     focus_->waiting = 3;
-    watcher_->setWatchedServices({service});
+    if (watcher_->watchedServices() != QStringList{service}) watcher_->setWatchedServices({service});
     if (pids_.find(service) == pids_.end()) AskPid(service);
     Ask(Accessible, QStringLiteral("GetRole"), {}, &TFocusedField::RoleAnswer);
     Ask(Accessible, QStringLiteral("GetState"), {}, &TFocusedField::StatesAnswer);
@@ -199,13 +203,16 @@ void TFocusedField::Stop() {
 void TFocusedField::Forget() {
     focus_.reset();
     pids_.clear();
-    delete watcher_;
+    // Stop may come from a slot of FocusChanged, inside a signal of the watcher or the bus:
+    // both go once it has returned.
+    if (watcher_ != nullptr) watcher_->deleteLater();
     watcher_ = nullptr;
     if (!bus_) return;
+    bus_->disconnect(QString(), QString(), EventInterface, StateChangedSignal, {FocusedState},
+                     QString(), this, SLOT(StateChanged(QDBusMessage)));
     // The registry forgets the listener when this connection leaves the bus.
-    const QString name = bus_->name();
+    QTimer::singleShot(0, [name = bus_->name()] { QDBusConnection::disconnectFromBus(name); });
     bus_.reset();
-    QDBusConnection::disconnectFromBus(name);
 }
 
 } // namespace mizuka

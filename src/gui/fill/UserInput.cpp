@@ -82,7 +82,9 @@ void TUserInput::Start() {
 
 void TUserInput::Stop() {
     if (display_ == nullptr) return;
-    delete notifier_;
+    // Stop may come from a slot of UserActed, inside the notifier's own signal.
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
     notifier_ = nullptr;
     XCloseDisplay(display_);
     display_ = nullptr;
