@@ -2,8 +2,9 @@
 """What the focused field is, as TFocusedField reads it from the accessibility bus in a
 private D-Bus session: a bank's login form in headful Chromium under openbox, the focus moved
 by DevTools, gives Text for the number and the ID and Password for the password, and
-Unknown when asked about another program; a GTK 3 window's hidden entry and a Qt line edit
-in password mode are passwords too, and their plain fields text; stopped, it says nothing.
+Unknown when asked about another program or once a window that exposes nothing has the
+focus; a GTK 3 window's hidden entry and a Qt line edit in password mode are passwords too,
+and their plain fields text; stopped, it says nothing.
 
 Chromium exposes its objects only when the user asked for it: ACCESSIBILITY_ENABLED=1 (its
 windows) and --force-renderer-accessibility (the pages), as a journey's browser does here.
@@ -85,6 +86,19 @@ def answer(probe, pid, want, what):
         raise Failure(f"{e}; the answer is {seen[-1]}") from None
 
 
+def gtk_window(s, env):
+    """The GTK 3 window of gtk_fields.py and its id; None where GTK 3 cannot be used."""
+    gtk = Talker(s, [sys.executable, os.path.join(os.path.dirname(__file__), "gtk_fields.py")],
+                 env)
+    if gtk.read(may_end=True) != "ready":
+        print("GTK 3's introspection data is missing: the GTK entries were not checked")
+        return None
+    found = poll("the GTK window", lambda: s.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(gtk.p.pid), "--name", "gtk-fields"],
+        check=False).stdout.split())
+    return gtk, int(found[0])
+
+
 def journey(s, probe_exe):
     s.env.pop("NO_AT_BRIDGE", None)
     s.env["ACCESSIBILITY_ENABLED"] = "1"
@@ -112,20 +126,25 @@ def journey(s, probe_exe):
         check(probe.say(f"ask {mine}") == "Unknown",
               f"another program's focus is said to be in Chromium's field {field}")
 
-    gtk = Talker(s, [sys.executable, os.path.join(os.path.dirname(__file__), "gtk_fields.py")],
-                 s.env)
-    if gtk.read(may_end=True) == "ready":
-        window = poll("the GTK window", lambda: s.run(
-            ["xdotool", "search", "--onlyvisible", "--name", "gtk-fields"],
-            check=False).stdout.split())
-        s.activate(int(window[0]))
+    # A window that exposes nothing takes the focus: Chromium's field no longer has it,
+    # though Chromium sends no loss of the focus for it, only that its window went inactive.
+    silent = gtk_window(s, dict(s.env, NO_AT_BRIDGE="1"))
+    if silent:
+        s.activate(silent[1])
+        answer(probe, 0, "Unknown", "the focus in a window that exposes nothing")
+        s.activate(browser)
+        answer(probe, chromium, "Password", "Chromium's password field with its window back")
+        silent[0].p.stdin.close()
+
+    gtk = gtk_window(s, s.env)
+    if gtk:
+        gtk, window = gtk
+        s.activate(window)
         for word, kind in (("password", "Password"), ("text", "Text")):
             gtk.say(word)
             answer(probe, gtk.p.pid, kind, f"the GTK {word} entry")
         check(probe.say(f"ask {chromium}") == "Unknown",
               "Chromium is said to have the focus after a GTK window took it")
-    else:
-        print("GTK 3's introspection data is missing: the GTK entries were not checked")
 
     window = int(probe.say("show").split()[1])
     poll("the probe's window", lambda: b"IsViewable" in s.run(

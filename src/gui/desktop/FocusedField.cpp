@@ -25,11 +25,14 @@ constexpr unsigned RolePasswordText = 40;
 constexpr int StateEditable = 7;
 constexpr int StateReadOnly = 43;
 
-const QString FocusEvent = QStringLiteral("object:state-changed:focused");
 const QString Accessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString EventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
 const QString StateChangedSignal = QStringLiteral("StateChanged");
 const QString FocusedState = QStringLiteral("focused");
+// A window of the program becoming active or not: a program whose window loses the focus to
+// one that exposes nothing sends no loss of the focus for its field.
+const QString ActiveState = QStringLiteral("active");
+const QString States[] = {FocusedState, ActiveState};
 
 } // namespace
 
@@ -73,9 +76,10 @@ void TFocusedField::Connect(const QString& address) {
         return;
     }
     bus_ = c;
-    // Only the focus changes reach this program, not every other change of state.
-    c.connect(QString(), QString(), EventInterface, StateChangedSignal, {FocusedState}, QString(),
-              this, SLOT(StateChanged(QDBusMessage)));
+    // Only these changes reach this program, not every other change of state.
+    for (const QString& state : States)
+        c.connect(QString(), QString(), EventInterface, StateChangedSignal, {state}, QString(),
+                  this, SLOT(StateChanged(QDBusMessage)));
     watcher_ = new QDBusServiceWatcher(QString(), c, QDBusServiceWatcher::WatchForUnregistration,
                                        this);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& s) {
@@ -85,30 +89,42 @@ void TFocusedField::Connect(const QString& address) {
             emit FocusChanged();
         }
     });
-    Listen(true);
+    for (const QString& state : States)
+        Listen(QStringLiteral("object:state-changed:") + state, true);
 }
 
-void TFocusedField::Listen(bool withProperties) {
+void TFocusedField::Listen(const QString& event, bool withProperties) {
     // at-spi 2.46 takes the event, the properties to send with it and the programs to
     // hear from; older registries take the event alone.
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
     if (withProperties)
-        call << FocusEvent << QStringList() << QString();
+        call << event << QStringList() << QString();
     else
-        call << FocusEvent;
+        call << event;
     auto* w = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
-    connect(w, &QDBusPendingCallWatcher::finished, this, [this, w, s = session_, withProperties] {
-        w->deleteLater();
-        if (s == session_ && withProperties && w->isError()) Listen(false);
-    });
+    connect(w, &QDBusPendingCallWatcher::finished, this,
+            [this, w, event, s = session_, withProperties] {
+                w->deleteLater();
+                if (s == session_ && withProperties && w->isError()) Listen(event, false);
+            });
 }
 
 void TFocusedField::StateChanged(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || args[0].toString() != FocusedState) return;
+    if (args.size() < 2) return;
     const QString service = message.service(), path = message.path();
+    if (args[0].toString() == ActiveState) {
+        // Any window of the program: one that goes inactive while another of its windows
+        // becomes active makes it Unknown until the focus event in that window.
+        if (focus_ && focus_->service == service && focus_->inactive != (args[1].toInt() == 0)) {
+            focus_->inactive = args[1].toInt() == 0;
+            emit FocusChanged();
+        }
+        return;
+    }
+    if (args[0].toString() != FocusedState) return;
     if (args[1].toInt() == 0) {
         if (focus_ && focus_->service == service && focus_->path == path) {
             focus_.reset();
@@ -185,7 +201,7 @@ void TFocusedField::AskPid(const QString& service) {
 }
 
 FieldKind TFocusedField::Focused(qint64 pid) const {
-    if (!focus_ || !focus_->kind) return FieldKind::Unknown;
+    if (!focus_ || !focus_->kind || focus_->inactive) return FieldKind::Unknown;
     if (pid != 0) {
         const auto it = pids_.find(focus_->service);
         if (it == pids_.end() || it->second != pid) return FieldKind::Unknown;
@@ -208,8 +224,9 @@ void TFocusedField::Forget() {
     if (watcher_ != nullptr) watcher_->deleteLater();
     watcher_ = nullptr;
     if (!bus_) return;
-    bus_->disconnect(QString(), QString(), EventInterface, StateChangedSignal, {FocusedState},
-                     QString(), this, SLOT(StateChanged(QDBusMessage)));
+    for (const QString& state : States)
+        bus_->disconnect(QString(), QString(), EventInterface, StateChangedSignal, {state},
+                         QString(), this, SLOT(StateChanged(QDBusMessage)));
     // The registry forgets the listener when this connection leaves the bus.
     QTimer::singleShot(0, [name = bus_->name()] { QDBusConnection::disconnectFromBus(name); });
     bus_.reset();

@@ -40,7 +40,8 @@ public:
 
     // The kind of the object that has the focus now in the program with this process id
     // (0: in whatever program has it); Unknown when the last focus change seen was in
-    // another program, is still being asked about, or was a loss of the focus.
+    // another program, is still being asked about, or was a loss of the focus, and when a
+    // window of that program went inactive after it.
     FieldKind Focused(qint64 pid) const;
 
 signals:
@@ -56,7 +57,8 @@ private:
         QString path;    // the object's
         unsigned serial = 0;
         int waiting = 0; // answers still to come
-        bool failed = false; // a question was refused: the object is gone or says nothing
+        bool failed = false;   // a question was refused: the object is gone or says nothing
+        bool inactive = false; // a window of the program went inactive since
         unsigned role = 0;
         quint64 states = 0;
         QString inputType; // the attribute text-input-type, the only one kept
@@ -64,7 +66,7 @@ private:
     };
 
     void Connect(const QString& address);
-    void Listen(bool withProperties);
+    void Listen(const QString& event, bool withProperties);
     void Ask(const QString& interface, const QString& method, const QVariantList& arguments,
              void (TFocusedField::*answer)(Focus&, const QDBusMessage&));
     void RoleAnswer(Focus& f, const QDBusMessage& reply);
