@@ -20,9 +20,10 @@ namespace mizuka {
 
 enum class FieldKind { Password, Text, Unknown };
 
-// The kind of a focused object from what the bus says of it: the role "password text", or
-// an input whose attribute text-input-type is "password" (web pages), is a password field;
-// any other object with the state "editable" that is not read-only is a text field.
+// The kind of a focused object from what the bus says of it: the role "password text"
+// (Chromium, Firefox, GTK 3 and Qt give it to a hidden entry), or an input whose attribute
+// text-input-type is "password" (Chromium also says that), is a password field; any other
+// object with the state "editable" that is not read-only is a text field.
 FieldKind ClassifyField(unsigned role, quint64 states, const QString& inputType);
 
 class TFocusedField : public QObject {
