@@ -29,9 +29,12 @@ namespace {
 
 QString Name(FieldKind k) {
     switch (k) {
-    case FieldKind::Password: return QStringLiteral("Password");
-    case FieldKind::Text: return QStringLiteral("Text");
-    case FieldKind::Unknown: break;
+    case FieldKind::Password:
+        return QStringLiteral("Password");
+    case FieldKind::Text:
+        return QStringLiteral("Text");
+    case FieldKind::Unknown:
+        break;
     }
     return QStringLiteral("Unknown");
 }
@@ -54,9 +57,8 @@ int main(int argc, char** argv) {
     QElapsedTimer beat;
     qint64 longestGap = 0, longestStart = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, beat.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, beat.restart()); });
     beat.start();
     ticker.start(5);
 

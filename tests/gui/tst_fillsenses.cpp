@@ -18,9 +18,11 @@ namespace {
 
 // AT-SPI's roles and states, as the bus gives them.
 enum : unsigned { Entry = 79, PasswordText = 40, PushButton = 43, Section = 85, Terminal = 60 };
-constexpr quint64 Bit(int state) { return quint64(1) << state; }
-constexpr quint64 Editable = Bit(7), Focused = Bit(12), MultiLine = Bit(17),
-                  SingleLine = Bit(26), ReadOnly = Bit(43);
+constexpr quint64 Bit(int state) {
+    return quint64(1) << state;
+}
+constexpr quint64 Editable = Bit(7), Focused = Bit(12), MultiLine = Bit(17), SingleLine = Bit(26),
+                  ReadOnly = Bit(43);
 
 } // namespace
 
@@ -42,22 +44,20 @@ void TestFillSenses::kindOfField_data() {
     const quint64 field = Editable | Focused | SingleLine;
     QTest::newRow("Chromium, type=password")
         << unsigned(PasswordText) << field << u"password"_qs << FieldKind::Password;
-    QTest::newRow("Chromium, type=text") << unsigned(Entry) << field << u"text"_qs
-                                         << FieldKind::Text;
-    QTest::newRow("Chromium, textarea") << unsigned(Entry) << (Editable | Focused | MultiLine)
-                                        << QString() << FieldKind::Text;
-    QTest::newRow("Chromium, contenteditable") << unsigned(Section) << (Editable | Focused)
-                                               << QString() << FieldKind::Text;
+    QTest::newRow("Chromium, type=text")
+        << unsigned(Entry) << field << u"text"_qs << FieldKind::Text;
+    QTest::newRow("Chromium, textarea")
+        << unsigned(Entry) << (Editable | Focused | MultiLine) << QString() << FieldKind::Text;
+    QTest::newRow("Chromium, contenteditable")
+        << unsigned(Section) << (Editable | Focused) << QString() << FieldKind::Text;
     QTest::newRow("an entry saying password only in its input type")
         << unsigned(Entry) << field << u"password"_qs << FieldKind::Password;
     QTest::newRow("GTK and Qt, a hidden entry")
         << unsigned(PasswordText) << field << QString() << FieldKind::Password;
-    QTest::newRow("a read-only entry") << unsigned(Entry) << (field | ReadOnly) << u"text"_qs
-                                       << FieldKind::Unknown;
-    QTest::newRow("a button") << unsigned(PushButton) << Focused << QString()
-                              << FieldKind::Unknown;
-    QTest::newRow("a terminal") << unsigned(Terminal) << Focused << QString()
-                                << FieldKind::Unknown;
+    QTest::newRow("a read-only entry")
+        << unsigned(Entry) << (field | ReadOnly) << u"text"_qs << FieldKind::Unknown;
+    QTest::newRow("a button") << unsigned(PushButton) << Focused << QString() << FieldKind::Unknown;
+    QTest::newRow("a terminal") << unsigned(Terminal) << Focused << QString() << FieldKind::Unknown;
 }
 
 void TestFillSenses::kindOfField() {

@@ -11,8 +11,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/Xlib.h>
 
 #include "gui/fill/UserInput.h"
 #include "TextCompare.h"
@@ -56,9 +56,8 @@ void TestUserInput::initTestCase() {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run it in_xvfb.py");
     input_ = TUserInput::MakeX11();
     QVERIFY2(input_ != nullptr, "Xvfb has XInput 2.2");
-    connect(input_.get(), &TUserInput::UserActed, this, [this](const QString& what) {
-        seen_ << what;
-    });
+    connect(input_.get(), &TUserInput::UserActed, this,
+            [this](const QString& what) { seen_ << what; });
 }
 
 void TestUserInput::cleanup() {
@@ -123,8 +122,7 @@ void TestUserInput::actsOfTheUser_data() {
     QTest::newRow("the wheel") << QStringList{"xdotool click 5"} << QStringList{WheelTurned};
     // The user lets go of a key held since before the fill.
     QTest::newRow("a release alone")
-        << QStringList{"expect +Shift_L", "send +Shift_L", "xdotool keyup shift"}
-        << QStringList{};
+        << QStringList{"expect +Shift_L", "send +Shift_L", "xdotool keyup shift"} << QStringList{};
     QTest::newRow("an announced key that never came")
         << QStringList{"expect +Tab -Tab", "wait 1100", "xdotool key Tab"}
         << QStringList{KeyPressed};
@@ -154,8 +152,7 @@ void TestUserInput::stoppedByTheFirstAct() {
     TUserInput* input = input_.get();
     const auto stop = connect(input, &TUserInput::UserActed, input, &TUserInput::Stop);
     input->Start();
-    Xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("b"),
-             QStringLiteral("c")});
+    Xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QTRY_VERIFY(!input->Watching());
     QTest::qWait(100);
     disconnect(stop);

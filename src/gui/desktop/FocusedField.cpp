@@ -46,7 +46,9 @@ FieldKind ClassifyField(unsigned role, quint64 states, const QString& inputType)
 
 TFocusedField::TFocusedField(QObject* parent) : QObject(parent) {}
 
-TFocusedField::~TFocusedField() { Stop(); }
+TFocusedField::~TFocusedField() {
+    Stop();
+}
 
 void TFocusedField::Start() {
     if (started_) return;
@@ -80,8 +82,8 @@ void TFocusedField::Connect(const QString& address) {
     for (const QString& state : States)
         c.connect(QString(), QString(), EventInterface, StateChangedSignal, {state}, QString(),
                   this, SLOT(StateChanged(QDBusMessage)));
-    watcher_ = new QDBusServiceWatcher(QString(), c, QDBusServiceWatcher::WatchForUnregistration,
-                                       this);
+    watcher_ =
+        new QDBusServiceWatcher(QString(), c, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& s) {
         pids_.erase(s);
         if (focus_ && focus_->service == s) {
@@ -137,20 +139,19 @@ void TFocusedField::StateChanged(const QDBusMessage& message) {
     focus_->path = path;
     focus_->serial = ++serial_;
     focus_->waiting = 3;
-    if (watcher_->watchedServices() != QStringList{service}) watcher_->setWatchedServices({service});
+    if (watcher_->watchedServices() != QStringList{service})
+        watcher_->setWatchedServices({service});
     if (pids_.find(service) == pids_.end()) AskPid(service);
-    Ask(Accessible, QStringLiteral("GetRole"), {}, &TFocusedField::RoleAnswer);
-    Ask(Accessible, QStringLiteral("GetState"), {}, &TFocusedField::StatesAnswer);
-    Ask(Accessible, QStringLiteral("GetAttributes"), {}, &TFocusedField::AttributesAnswer);
+    Ask(QStringLiteral("GetRole"), &TFocusedField::RoleAnswer);
+    Ask(QStringLiteral("GetState"), &TFocusedField::StatesAnswer);
+    Ask(QStringLiteral("GetAttributes"), &TFocusedField::AttributesAnswer);
     emit FocusChanged();
 }
 
-void TFocusedField::Ask(const QString& interface, const QString& method,
-                        const QVariantList& arguments,
+void TFocusedField::Ask(const QString& method,
                         void (TFocusedField::*answer)(Focus&, const QDBusMessage&)) {
-    QDBusMessage call = QDBusMessage::createMethodCall(focus_->service, focus_->path,
-                                                       interface, method);
-    call.setArguments(arguments);
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(focus_->service, focus_->path, Accessible, method);
     auto* w = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
     connect(w, &QDBusPendingCallWatcher::finished, this, [this, w, answer, s = focus_->serial] {
         w->deleteLater();

@@ -57,7 +57,7 @@ private:
         QString service; // the program's name on the bus
         QString path;    // the object's
         unsigned serial = 0;
-        int waiting = 0; // answers still to come
+        int waiting = 0;       // answers still to come
         bool failed = false;   // a question was refused: the object is gone or says nothing
         bool inactive = false; // a window of the program went inactive since
         unsigned role = 0;
@@ -68,8 +68,8 @@ private:
 
     void Connect(const QString& address);
     void Listen(const QString& event, bool withProperties);
-    void Ask(const QString& interface, const QString& method, const QVariantList& arguments,
-             void (TFocusedField::*answer)(Focus&, const QDBusMessage&));
+    // One question about the focused object; its answer goes to `answer`.
+    void Ask(const QString& method, void (TFocusedField::*answer)(Focus&, const QDBusMessage&));
     void RoleAnswer(Focus& f, const QDBusMessage& reply);
     void StatesAnswer(Focus& f, const QDBusMessage& reply);
     void AttributesAnswer(Focus& f, const QDBusMessage& reply);

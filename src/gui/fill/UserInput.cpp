@@ -12,8 +12,8 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/Xlib.h>
 
 namespace mizuka {
 
@@ -38,8 +38,7 @@ Display* OpenWithXInput(const QByteArray& name, int* opcode) {
     if (d == nullptr) return nullptr;
     int event, error, major = 2, minor = 2;
     if (!XQueryExtension(d, "XInputExtension", opcode, &event, &error) ||
-        XIQueryVersion(d, &major, &minor) != Success || major < 2 ||
-        (major == 2 && minor < 2)) {
+        XIQueryVersion(d, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
         XCloseDisplay(d);
         return nullptr;
     }
@@ -61,7 +60,9 @@ std::unique_ptr<TUserInput> TUserInput::MakeX11() {
 
 TUserInput::TUserInput(QByteArray displayName) : displayName_(std::move(displayName)) {}
 
-TUserInput::~TUserInput() { Stop(); }
+TUserInput::~TUserInput() {
+    Stop();
+}
 
 void TUserInput::Start() {
     if (display_ != nullptr) return;
