@@ -36,7 +36,6 @@ public:
     // True when the key seen is the next one announced (and takes it off the queue).
     bool Own(KeyEvent seen, Clock::time_point now);
     void Clear() { queue_.clear(); }
-    std::size_t Waiting() const { return queue_.size(); }
 
 private:
     struct Expected {
@@ -58,7 +57,8 @@ public:
     void Start();
     void Stop();
     bool Watching() const { return display_ != nullptr; }
-    // The keys the fill sends next through XTest, in order: they are not the user's.
+    // The keys the fill sends next through XTest, in order: they are not the user's. Call
+    // it before sending them, while watching (Start forgets what was announced before).
     void ExpectOwn(const std::vector<KeyEvent>& keys);
 
 signals:
