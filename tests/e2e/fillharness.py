@@ -191,6 +191,10 @@ class FillSession(xh.Session):
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/form.html"
 
+    def chromium_flags(self):
+        """Flags a journey adds to Chromium's command line."""
+        return []
+
     def start_chromium(self):
         profile = os.path.join(self.aux, "chromium")
         argv = ["chromium", f"--user-data-dir={profile}", "--no-first-run",
@@ -198,7 +202,7 @@ class FillSession(xh.Session):
                 "--remote-debugging-port=0", "--remote-allow-origins=*",
                 "--ozone-platform=x11", "--window-position=0,200", "--window-size=900,600",
                 "--disable-features=Translate,MediaRouter", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", self.url]
+                "--disable-component-update", "--disable-sync", *self.chromium_flags(), self.url]
         # Chromium's sandbox refuses to run as root; an ordinary user keeps it.
         if os.geteuid() == 0:
             argv.insert(1, "--no-sandbox")
