@@ -113,7 +113,10 @@ public:
         return true;
     }
     bool Offered() override { return true; }
-    void GiveBack(bool empty) override { givenBack = empty ? u"emptied"_qs : u"given back"_qs; }
+    void GiveBack(bool empty) override {
+        givenBack = empty ? u"emptied"_qs : u"given back"_qs;
+        if (givenBackTo) *givenBackTo = givenBack;
+    }
     bool SendKey(FillKey key) override {
         keys.push_back(key);
         if (key != FillKey::Paste) {
@@ -138,6 +141,7 @@ public:
     bool ownerAnswers = true;
     QStringList managerSaw;
     QString givenBack;
+    QString* givenBackTo = nullptr; // outlives the desktop
     int secrets = 0;
 
 private:
@@ -755,12 +759,14 @@ void TestFill::closingDuringAFill() {
     auto owned = std::make_unique<ReadersDesktop>();
     ReadersDesktop& desktop = *owned;
     desktop.pasteAfter = -1;
+    QString givenBack;
+    desktop.givenBackTo = &givenBack;
     fill->SetDesktopForTesting(std::move(owned));
     COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
     QTest::qWait(50);
     QVERIFY(fill->Filler()->Running());
     w.Stop();
-    COMPARE_TEXT(desktop.givenBack, u"given back"_qs);
+    COMPARE_TEXT(givenBack, u"given back"_qs);
 }
 
 void TestFill::shortcutRefusals() {
