@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 #include <QtGlobal>
+
+#include "gui/desktop/FocusedField.h"
 
 namespace mizuka {
 
@@ -21,6 +24,7 @@ struct FillWindow {
     QString wmClass;             // the class part of WM_CLASS
     bool desktopOrPanel = false; // the desktop, a panel or a dock: never a form
     bool ours = false;           // one of Mizuka's own windows
+    qint64 pid = 0;              // its program's process id, 0 when not known
 };
 
 enum class FillKey { Paste, TerminalPaste, Tab, Enter };
@@ -43,6 +47,20 @@ public:
     virtual bool ModifiersHeld() { return false; }
     // The clipboard the fill puts its items on; by default the toolkit's.
     virtual TFillClipboard* Clipboard();
+    // Watches, while a fill runs, for the user's own keys and mouse buttons (UserActed is
+    // called with what they did) and for what has the focus (FocusedKind). False where the
+    // user's input cannot be seen.
+    virtual bool WatchUser(bool on) {
+        Q_UNUSED(on);
+        return false;
+    }
+    std::function<void(const QString& what)> UserActed;
+    // What the focused object in the window is, as the accessibility bus says (Unknown
+    // while it cannot say); nothing where the focus is not watched at all.
+    virtual std::optional<FieldKind> FocusedKind(WindowId window) {
+        Q_UNUSED(window);
+        return std::nullopt;
+    }
     // Asks the window manager to give `window` the focus.
     virtual void Activate(WindowId window) { Q_UNUSED(window); }
     // The last window that had the focus before one of Mizuka's own; 0 when not known.

@@ -26,6 +26,7 @@ TFiller::~TFiller() {
         GiveBackClipboard(false);
     }
     if (clipboard_ != nullptr) clipboard_->Read = nullptr;
+    if (desktop_ != nullptr) desktop_->UserActed = nullptr;
 }
 
 QString TFiller::Start(WindowId target, std::vector<FillAction> actions) {
@@ -44,6 +45,12 @@ QString TFiller::Start(WindowId target, std::vector<FillAction> actions) {
     index_ = 0;
     clipboardTries_ = 0;
     lastWasSecret_ = false;
+    fieldWait_.invalidate();
+    // The user acting (a key, a click) stops the fill before its next step.
+    desktop_->UserActed = [this](const QString& what) {
+        if (running_) Abort(what);
+    };
+    desktop_->WatchUser(true);
     clipboard_ = desktop_->Clipboard();
     clipboard_->Read = [this](int serial, ItemReader reader) { ItemRead(serial, reader); };
     // An owner that does not answer costs at most the deadline; the fill goes on with
@@ -94,6 +101,7 @@ void TFiller::Next() {
         return;
     }
     held_.invalidate();
+    if (action.kind == FillAction::Kind::Paste && action.secret && !FieldTakesSecret()) return;
     switch (action.kind) {
     case FillAction::Kind::Paste:
         ++serial_;
@@ -129,6 +137,29 @@ void TFiller::Next() {
         After(action.ms, &TFiller::StepDone);
         return;
     }
+}
+
+bool TFiller::FieldTakesSecret() {
+    // Where the accessibility bus says what has the focus, a password goes only into a
+    // password field; a text field (the ID box of a login with more fields than the
+    // sequence) stops the fill before the password is on the clipboard.
+    const std::optional<FieldKind> kind = desktop_->FocusedKind(target_);
+    if (!kind || *kind == FieldKind::Password) {
+        fieldWait_.invalidate();
+        return true;
+    }
+    if (!fieldWait_.isValid()) fieldWait_.start();
+    const qint64 waited = fieldWait_.elapsed();
+    if (*kind == FieldKind::Unknown && waited >= timing_.fieldUnknown) {
+        fieldWait_.invalidate();
+        return true;
+    }
+    if (*kind == FieldKind::Text && waited >= timing_.fieldText) {
+        Abort(QStringLiteral("フォーカスのある欄はパスワードの欄ではないので、パスワードを貼り付けませんでした"));
+        return false;
+    }
+    After(timing_.pollField, &TFiller::Next);
+    return false;
 }
 
 void TFiller::SendPaste() {
@@ -195,6 +226,8 @@ void TFiller::Finish(const QString& reason) {
     running_ = false;
     pasting_ = false;
     keySent_ = false;
+    // (UserActed stays: this may run inside it, and it looks at running_.)
+    desktop_->WatchUser(false);
     GiveBackClipboard(reason.isEmpty() && lastWasSecret_);
     // The items, the password among them, are not kept once the fill is over.
     for (FillAction& a : actions_)

@@ -50,6 +50,12 @@ public:
         int heldCeiling = 3000;
         int offerSettle = 30;    // between taking the clipboard and the paste key
         int keepDeadline = 1000; // for reading what the clipboard held before
+        // Before a password: how long a text field may keep the focus (a busy page
+        // moves it late), and how long a focus not known is waited on (its answer may
+        // still be coming); how often it is looked at.
+        int fieldText = 1500;
+        int fieldUnknown = 300;
+        int pollField = 15;
     };
 
     explicit TFiller(TFillDesktop* desktop, QObject* parent = nullptr);
@@ -81,6 +87,7 @@ signals:
 private:
     void Next();
     void SendPaste();
+    bool FieldTakesSecret();
     void StepDone();
     void PasteTimedOut();
     void After(int ms, void (TFiller::*then)());
@@ -108,6 +115,7 @@ private:
     bool read_ = false;
     QElapsedTimer firstRead_;
     QElapsedTimer held_;
+    QElapsedTimer fieldWait_;
     bool lastWasSecret_ = false;
     int clipboardTries_ = 0;
 };

@@ -1,8 +1,8 @@
 // The fill's clipboard on X11, on a connection of its own served by a thread of its own:
 // the requests of other programs are answered at once, whatever the window thread is
 // doing, and each one says which program asks (the requestor window's client), so that a
-// paste into the target is told from a clipboard manager's read. A secret is given only to
-// the program of the window it is meant for. The clipboard as it was is read with a
+// paste into the target is told from a clipboard manager's read. An item of a fill is given
+// only to the program of the window it is meant for. The clipboard as it was is read with a
 // deadline and given back with the same formats and bytes.
 
 #include "gui/fill/FillClipboard.h"
@@ -143,7 +143,6 @@ public:
                 Owned& o = owned_[s];
                 o.content = item;
                 o.serial = serial;
-                o.secret = secret;
                 o.targetClient = uint32_t(target) & ~mask_;
                 o.active = true;
                 o.since = time;
@@ -175,7 +174,6 @@ public:
                 std::lock_guard lock(mutex_);
                 Owned& o = owned_[s];
                 o.serial = 0;
-                o.secret = false;
                 o.targetClient = 0;
                 o.active = ours = !empty && kept.has_value();
                 o.content = o.active ? std::move(*kept) : Content{};
@@ -198,7 +196,6 @@ private:
         bool active = false;
         Content content;
         int serial = 0; // the fill's item, 0 for content given back
-        bool secret = false;
         uint32_t targetClient = 0;
         xcb_timestamp_t since = XCB_CURRENT_TIME; // when we took the selection
     };
@@ -436,8 +433,12 @@ private:
                     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property,
                                         XCB_ATOM_INTEGER, 32, 1, &t);
                     n.property = property;
-                } else if (f != nullptr && !(o.secret && reader != ItemReader::Target)) {
-                    // A secret goes to the target's program only.
+                } else if (f != nullptr &&
+                           (o.serial == 0 || reader == ItemReader::Target ||
+                            f->target == copyqHidden_ || f->target == kdeHint_)) {
+                    // A fill's item goes to the target's program only; the marks that
+                    // tell clipboard managers to keep nothing go to anyone, so that a
+                    // manager that read an earlier item's text learns to drop it.
                     Send(r.requestor, property, *f);
                     n.property = property;
                 }

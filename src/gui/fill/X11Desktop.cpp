@@ -6,6 +6,7 @@
 
 #include "gui/fill/FillDesktop.h"
 #include "gui/fill/FillClipboard.h"
+#include "gui/fill/UserInput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,7 @@ public:
             uint32_t p;
             std::memcpy(&p, pid.constData(), 4);
             w.ours = p == static_cast<uint32_t>(getpid());
+            w.pid = p;
         }
         for (const QWidget* top : QApplication::topLevelWidgets())
             w.ours = w.ours || (top->internalWinId() != 0 && top->internalWinId() == id);
@@ -145,6 +147,15 @@ public:
         const KeyCode m = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
         const KeyCode k = XKeysymToKeycode(display_, main);
         if (k == 0 || (modifier != NoSymbol && m == 0)) return false;
+        // The keys are the fill's own, not the user's acting.
+        if (input_ && input_->Watching()) {
+            std::vector<KeyEvent> own;
+            if (m) own.push_back({m, true});
+            own.push_back({k, true});
+            own.push_back({k, false});
+            if (m) own.push_back({m, false});
+            input_->ExpectOwn(own);
+        }
         // The clipboard change the toolkit queued goes first on the shared connection.
         xcb_flush(c_);
         if (m) XTestFakeKeyEvent(display_, m, True, CurrentTime);
@@ -160,6 +171,32 @@ public:
             xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr)};
         return p && (p->mask & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 |
                                 XCB_MOD_MASK_4)) != 0;
+    }
+
+    bool WatchUser(bool on) override {
+        if (!on) {
+            if (input_) input_->Stop();
+            field_.Stop();
+            return false;
+        }
+        if (!input_) {
+            input_ = TUserInput::MakeX11();
+            if (input_)
+                QObject::connect(input_.get(), &TUserInput::UserActed, &alive_,
+                                 [this](const QString& what) {
+                                     if (UserActed) UserActed(what);
+                                 });
+        }
+        field_.Start();
+        if (!input_) return false;
+        input_->Start();
+        return true;
+    }
+
+    std::optional<FieldKind> FocusedKind(WindowId window) override {
+        const FillWindow w = Describe(window);
+        if (!field_.Started() || w.pid == 0) return std::nullopt;
+        return field_.Focused(w.pid);
     }
 
     TFillClipboard* Clipboard() override {
@@ -352,6 +389,8 @@ private:
     unsigned release_ = 0; // the last release counted; a later press or release calls it off
     QObject alive_;        // a shortcut's call still to come goes with the desktop
     std::unique_ptr<TFillClipboard> clipboard_;
+    std::unique_ptr<TUserInput> input_; // made at the first fill
+    TFocusedField field_;
 };
 
 } // namespace
