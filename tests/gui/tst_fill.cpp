@@ -103,6 +103,14 @@ public:
 class ReadersDesktop : public FakeDesktop, public TFillClipboard {
 public:
     TFillClipboard* Clipboard() override { return this; }
+    std::optional<FieldKind> FocusedKind(WindowId) override {
+        if (!field) return std::nullopt;
+        return field(clock.isValid() ? clock.elapsed() : 0);
+    }
+    bool WatchUser(bool on) override {
+        watching = on;
+        return true;
+    }
     Kept Keep(bool, int) override { return ownerAnswers ? Kept::Saved : Kept::NoAnswer; }
     bool Offer(int serial, const QString& text, bool secret, bool, WindowId) override {
         serial_ = serial;
@@ -119,6 +127,8 @@ public:
     }
     bool SendKey(FillKey key) override {
         keys.push_back(key);
+        clock.isValid() ? void() : clock.start();
+        if (onKey) onKey(int(keys.size()));
         if (key != FillKey::Paste) {
             typed += key == FillKey::Tab ? u"\t"_qs : u"\n"_qs;
             return true;
@@ -139,6 +149,9 @@ public:
     int early = -1, pasteAfter = 5;
     bool manager = false, looksAtOffer = false;
     bool ownerAnswers = true;
+    bool watching = false;
+    // What has the focus, by the time since the first key; none: not watched.
+    std::function<FieldKind(qint64 ms)> field;
     QStringList managerSaw;
     QString givenBack;
     QString* givenBackTo = nullptr; // outlives the desktop
@@ -192,6 +205,9 @@ private slots:
     void waitsForTheWindowsReads();
     void stepEndsOnThePasteItself_data();
     void stepEndsOnThePasteItself();
+    void passwordOnlyIntoAPasswordField_data();
+    void passwordOnlyIntoAPasswordField();
+    void userActingStopsTheFill();
     void waitsForHeldModifiers();
     void refusesToStart_data();
     void refusesToStart();
@@ -306,6 +322,56 @@ void TestFill::stepEndsOnThePasteItself() {
     COMPARE_TEXT(reason.isEmpty() ? desktop.typed : reason, result);
     // The clipboard as it was comes back after a stop; after the password, it is emptied.
     COMPARE_TEXT(desktop.givenBack, reason.isEmpty() ? u"emptied"_qs : u"given back"_qs);
+}
+
+// Where the accessibility bus says what has the focus, the password goes only into a
+// password field: a text field that stays focused stops the fill before the password is
+// offered (the bank login with more fields than the sequence); a focus that moves late
+// (a busy page) or that nothing can be said of lets it go on.
+void TestFill::passwordOnlyIntoAPasswordField_data() {
+    QTest::addColumn<int>("passwordAfter"); // ms after the first key; -1: never
+    QTest::addColumn<bool>("known");        // the bus says anything at all
+    QTest::addColumn<QString>("result");
+    const QString all = u"山田花子\tヤマダハナコ\ts3cr&t"_qs;
+    QTest::newRow("a password field") << 0 << true << all;
+    QTest::newRow("the focus moves late") << 600 << true << all;
+    QTest::newRow("a text field") << -1 << true
+        << u"5 番目の手順の前で止めました: フォーカスのある欄はパスワードの欄ではないので、パスワードを貼り付けませんでした"_qs;
+    QTest::newRow("nothing known") << -1 << false << all;
+}
+
+void TestFill::passwordOnlyIntoAPasswordField() {
+    QFETCH(int, passwordAfter);
+    QFETCH(bool, known);
+    QFETCH(QString, result);
+    ReadersDesktop desktop;
+    desktop.early = 2;
+    desktop.field = [=](qint64 ms) {
+        if (!known) return FieldKind::Unknown;
+        return passwordAfter >= 0 && ms >= passwordAfter ? FieldKind::Password : FieldKind::Text;
+    };
+    const QString reason = Run(desktop, Form());
+    COMPARE_TEXT(reason.isEmpty() ? desktop.typed : reason, result);
+    // Stopped before the password: it never was on the clipboard.
+    QCOMPARE(desktop.secrets, reason.isEmpty() ? 1 : 0);
+}
+
+// A key or click of the user's during a fill stops it before its next step.
+void TestFill::userActingStopsTheFill() {
+    ReadersDesktop desktop;
+    desktop.early = 2;
+    std::vector<FillAction> actions = Form();
+    actions.insert(actions.begin() + 2, FillAction::Pause(300));
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        actions[i].step = int(i) + 1;
+    desktop.onKey = [&](int n) {
+        if (n == 2) // the Tab: then, during the pause, the user presses Ctrl+Tab
+            QTimer::singleShot(100, [&] { desktop.UserActed(u"キーが押されました"_qs); });
+    };
+    COMPARE_TEXT(Run(desktop, actions), u"3 番目の手順の前で止めました: キーが押されました"_qs);
+    COMPARE_TEXT(desktop.typed, u"山田花子\t"_qs);
+    QVERIFY(!desktop.watching);
+    QCOMPARE(desktop.secrets, 0);
 }
 
 void TestFill::waitsForHeldModifiers() {
