@@ -5,7 +5,8 @@ reading every item; the clipboard given back with its own formats and bytes; an 
 of the clipboard that does not answer.
 
     fill_safety.py PROGRAM JOURNEY   (fill_busy_login, fill_busy_login_copyq,
-                                      fill_restores_image, fill_hung_owner)
+                                      fill_restores_image, fill_hung_owner, fill_bank_login,
+                                      fill_user_acts)
 
 Exits 77 (skipped) where Chromium, openbox, fcitx5 or (for its journey) CopyQ is missing.
 """
@@ -45,6 +46,16 @@ document.addEventListener("keydown", () => {
 </script></body></html>
 """
 
+# A bank's login with one field more than the sequence: お客様番号, ログインID, パスワード.
+BANK = """<!doctype html>
+<html lang="ja"><head><meta charset="utf-8"><title>会員登録</title></head>
+<body><form onsubmit="return false">
+<p><label>お客様番号 <input id="name" autofocus></label>
+<p><label>ログインID <input id="pass"></label>
+<p><label>パスワード <input id="comment" type="password"></label>
+</form></body></html>
+"""
+
 SITE = "example.com"
 ID, PASSWORD = ui.SITES[1][1][0][1], ui.SITES[1][1][1][1]
 
@@ -52,6 +63,17 @@ ID, PASSWORD = ui.SITES[1][1][0][1], ui.SITES[1][1][1][1]
 class LoginSession(fh.FillSession):
     def page_html(self):
         return LOGIN
+
+
+class BankSession(fh.FillSession):
+    """Chromium with its accessibility on, as a screen-reader user starts it, so that the
+    accessibility bus says which field has the focus."""
+
+    def page_html(self):
+        return BANK
+
+    def chromium_flags(self):
+        return ["--force-renderer-accessibility"]
 
 
 def login_values(s):
@@ -189,8 +211,54 @@ def fill_hung_owner(s):
     ui.close_main(s, main)
 
 
+def fill_bank_login(s):
+    """ログイン started in お客様番号 of a bank's three-field login: the ID goes there, the Tab
+    reaches the plain ログインID field, and the fill stops there with a message instead of
+    pasting the password in clear."""
+    s.env.pop("NO_AT_BRIDGE", None)
+    s.env["ACCESSIBILITY_ENABLED"] = "1"
+    browser, main = start_login(s)
+    # The accessibility bus has told Chromium of Mizuka's listener once a focus change is
+    # sent; a change back and forth makes sure of it before the fill.
+    time.sleep(1.5)
+    s.page.evaluate("document.getElementById('pass').focus()")
+    s.page.evaluate("document.getElementById('name').focus()")
+    fill(s, browser)
+    box = ui.message_box(s, [main])
+    check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
+    got = login_values(s)
+    check(got == [ID, "", ""], f"the fields hold {got}")
+    check(s.clipboard() == "-- pasted --" or PASSWORD not in (s.clipboard() or ""),
+          "the password is on the clipboard")
+    s.key("Return")
+    ui.close_main(s, main)
+
+
+def fill_user_acts(s):
+    """During a pause of the login the user presses Ctrl+Tab, to another tab of the same
+    site: the fill stops there, and the password reaches no field of either tab."""
+    browser, main = start_login(s, [("待つ", "{ID},{TAB},{WAIT=3000},{PASS}")])
+    reload(s, 0)
+    other = fh.DevTools(s.new_tab(f"{s.url}?stall=0&times=0"))
+    s.activate(browser)
+    s.xdotool("key", "ctrl+1")
+    poll("the first tab in front", lambda: s.page.evaluate("document.visibilityState") == "visible")
+    done = s.run([s.bin, "--fill", "待つ"], check=False)
+    check(done.returncode == 0, f"--fill ended with {done.returncode}: {done.stderr!r}")
+    poll("the ID pasted", lambda: login_values(s)[0] == ID, timeout=20)
+    s.xdotool("key", "ctrl+Tab")
+    box = ui.message_box(s, [main])
+    check(s.title(box) == "入力手順", f"the message box is titled {s.title(box)!r}")
+    time.sleep(3.5)
+    values = login_values(s) + other.evaluate(
+        "['name', 'pass', 'comment'].map(i => document.getElementById(i).value).join('|')").split("|")
+    check(PASSWORD not in values, f"the password reached a field: {values}")
+    s.key("Return")
+    ui.close_main(s, main)
+
+
 JOURNEYS = {f.__name__: f for f in (fill_busy_login, fill_busy_login_copyq, fill_restores_image,
-                                    fill_hung_owner)}
+                                    fill_hung_owner, fill_bank_login, fill_user_acts)}
 
 
 def main(argv):
@@ -203,7 +271,7 @@ def main(argv):
     if missing:
         print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
         return SKIP
-    s = LoginSession(argv[1], argv[2])
+    s = (BankSession if argv[2] == "fill_bank_login" else LoginSession)(argv[1], argv[2])
     try:
         JOURNEYS[argv[2]](s)
     except Failure as e:

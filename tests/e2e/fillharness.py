@@ -223,6 +223,13 @@ class FillSession(xh.Session):
         self.browser = poll("Chromium's window", lambda: self._browser_window())
         return self.browser
 
+    def new_tab(self, url):
+        """Opens `url` in a new tab of the browser; gives the tab's DevTools address."""
+        req = urllib.request.Request(
+            f"http://127.0.0.1:{self.devtools_port}/json/new?{url}", method="PUT")
+        with urllib.request.urlopen(req) as r:
+            return json.load(r)["webSocketDebuggerUrl"]
+
     def _browser_window(self):
         res = self.run(["xdotool", "search", "--onlyvisible", "--name", "会員登録"], check=False)
         found = [int(w) for w in res.stdout.split()]

@@ -140,6 +140,14 @@ void TFillControl::MakeFiller() {
 
 void TFillControl::Reload() {
     sequences_ = LoadFillSequences(Application->Location().file, FormNames());
+    bool password = false;
+    for (const FillSequence& sequence : sequences_.sequences)
+        for (const FillStep& step : sequence.steps)
+            password = password || step.kind == FillStep::Kind::Pass;
+    // Not in the way of the first frame: the bus is joined a moment later.
+    QTimer::singleShot(password ? 1000 : 0, this, [this, password] {
+        if (desktop_ != nullptr) desktop_->WatchFocus(password);
+    });
     errorsShown_ = false;
     shortcutFaults_.clear();
     GrabShortcuts();

@@ -47,14 +47,16 @@ public:
     virtual bool ModifiersHeld() { return false; }
     // The clipboard the fill puts its items on; by default the toolkit's.
     virtual TFillClipboard* Clipboard();
-    // Watches, while a fill runs, for the user's own keys and mouse buttons (UserActed is
-    // called with what they did) and for what has the focus (FocusedKind). False where the
-    // user's input cannot be seen.
+    // Watches, while a fill runs, for the user's own keys and mouse buttons: UserActed is
+    // called with what they did. False where the user's input cannot be seen.
     virtual bool WatchUser(bool on) {
         Q_UNUSED(on);
         return false;
     }
     std::function<void(const QString& what)> UserActed;
+    // Watches what has the focus, through the accessibility bus, for as long as a sequence
+    // may paste a password: programs learn of the listener only a while after it starts.
+    virtual void WatchFocus(bool on) { Q_UNUSED(on); }
     // What the focused object in the window is, as the accessibility bus says (Unknown
     // while it cannot say); nothing where the focus is not watched at all.
     virtual std::optional<FieldKind> FocusedKind(WindowId window) {

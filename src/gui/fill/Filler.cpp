@@ -221,6 +221,7 @@ void TFiller::Abort(const QString& reason) {
 }
 
 void TFiller::Finish(const QString& reason) {
+    qCDebug(FillTrace) << "ended" << (reason.isEmpty() ? QStringLiteral("with every step done") : reason);
     timer_->stop();
     then_ = nullptr;
     running_ = false;

@@ -176,7 +176,6 @@ public:
     bool WatchUser(bool on) override {
         if (!on) {
             if (input_) input_->Stop();
-            field_.Stop();
             return false;
         }
         if (!input_) {
@@ -187,10 +186,14 @@ public:
                                      if (UserActed) UserActed(what);
                                  });
         }
-        field_.Start();
         if (!input_) return false;
         input_->Start();
         return true;
+    }
+
+    void WatchFocus(bool on) override {
+        if (on && !field_.Started()) field_.Start();
+        if (!on && field_.Started()) field_.Stop();
     }
 
     std::optional<FieldKind> FocusedKind(WindowId window) override {
