@@ -2,13 +2,17 @@
 """Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
 switched on, the form served from 127.0.0.1, its fields read back through DevTools.
 
-    fill.py PROGRAM JOURNEY   (fill_form, fill_abort, fill_command, fill_shortcut,
-                               fill_shortcut_held)
+    fill.py PROGRAM JOURNEY [copyq]   (fill_form, fill_abort, fill_command, fill_shortcut,
+                                       fill_shortcut_held)
+
+With `copyq`, CopyQ runs in the session, reading every item the fill offers; at the end its
+history must hold none of them.
 
 Exits 77 (skipped) where Chromium, openbox or fcitx5 is missing.
 """
 
 import os
+import shutil
 import sys
 import time
 
@@ -155,17 +159,30 @@ JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_sh
                                     fill_shortcut_held)}
 
 
+def no_item_kept(s):
+    """CopyQ's history holds nothing of the sequences' items."""
+    p = ui.PERSON
+    items = [p["全角"]["Seinm"] + p["全角"]["Namem"], "ヤマダハナコ", "123-4567",
+             p["連絡"]["Telpo"], p["連絡"]["Emai1"] + "@" + p["連絡"]["Emai2"]]
+    kept = s.copyq_items()
+    for item in items:
+        check(not any(item in k for k in kept), f"CopyQ keeps {item!r}: {kept}")
+
+
 def main(argv):
-    if len(argv) != 3 or argv[2] not in JOURNEYS:
+    copyq = argv[3:] == ["copyq"]
+    if len(argv) not in (3, 4) or argv[2] not in JOURNEYS or (len(argv) == 4 and not copyq):
         print(__doc__, file=sys.stderr)
         return 2
-    missing = fh.missing_tools()
+    missing = fh.missing_tools() + (["copyq"] if copyq and shutil.which("copyq") is None else [])
     if missing:
         print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
         return SKIP
-    s = fh.FillSession(argv[1], argv[2])
+    s = fh.FillSession(argv[1], argv[2], copyq=copyq)
     try:
         JOURNEYS[argv[2]](s)
+        if copyq:
+            no_item_kept(s)
     except Failure as e:
         print(f"FAIL {argv[2]}: {e}\n--- mizuka log ---\n{s.log()}", file=sys.stderr)
         return 1

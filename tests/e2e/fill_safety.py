@@ -132,23 +132,10 @@ def fill_busy_login(s):
     ui.close_main(s, main)
 
 
-def start_copyq(s):
-    conf = os.path.join(s.aux, ".config", "copyq")
-    os.makedirs(conf, exist_ok=True)
-    s._spawn(["copyq", "--start-server"], "copyq.log")
-    poll("CopyQ to answer", lambda: s.run(["copyq", "eval", "1"], check=False).returncode == 0,
-         timeout=20)
-
-
-def copyq_items(s):
-    count = int(s.run(["copyq", "count"]).stdout.decode().strip() or 0)
-    return [s.run(["copyq", "read", str(i)]).stdout.decode(errors="replace") for i in range(count)]
-
-
 def fill_busy_login_copyq(s):
     """The same with CopyQ reading every new item at once: the fields right, and CopyQ's
     history holds none of the fill's items, the password least of all."""
-    start_copyq(s)
+    s.start_copyq()
     browser, main = start_login(s, [("名前", "名前:全角,{TAB},{TAB},電話")])
     busy_logins(s, browser)
     reload(s, 300)
@@ -156,7 +143,7 @@ def fill_busy_login_copyq(s):
     name = ui.PERSON["全角"]["Seinm"] + ui.PERSON["全角"]["Namem"]
     poll("the fields filled", lambda: login_values(s) == [name, "", ui.PERSON["連絡"]["Telpo"]],
          timeout=20)
-    kept = copyq_items(s)
+    kept = s.copyq_items()
     for item in (ID, PASSWORD, name, ui.PERSON["連絡"]["Telpo"]):
         check(not any(item in k for k in kept), f"CopyQ keeps {item!r}: {kept}")
     ui.close_main(s, main)

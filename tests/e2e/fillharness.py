@@ -136,12 +136,28 @@ class DevTools:
 class FillSession(xh.Session):
     """A session with a window manager, an input method and a browser."""
 
-    def __init__(self, exe, name):
+    def __init__(self, exe, name, copyq=False):
         super().__init__(exe, name, size="1280x900")
         self.start_bus()
         self.start_openbox()
         self.start_fcitx()
         self.start_server()
+        if copyq:
+            self.start_copyq()
+
+    def start_copyq(self):
+        """CopyQ, the clipboard manager that reads every new clipboard at once."""
+        os.makedirs(os.path.join(self.aux, ".config", "copyq"), exist_ok=True)
+        self._spawn(["copyq", "--start-server"], "copyq.log")
+        poll("CopyQ to answer",
+             lambda: self.run(["copyq", "eval", "1"], check=False).returncode == 0, timeout=20)
+        self.copyq = True
+
+    def copyq_items(self):
+        """What CopyQ keeps in its history."""
+        count = int(self.run(["copyq", "count"]).stdout.decode().strip() or 0)
+        return [self.run(["copyq", "read", str(i)]).stdout.decode(errors="replace")
+                for i in range(count)]
 
     def _spawn(self, argv, log_name, env=None):
         log = open(os.path.join(self.aux, log_name), "ab")
