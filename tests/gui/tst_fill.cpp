@@ -180,6 +180,17 @@ FakeDesktop& GiveFakeDesktop(TFillControl* fill, std::set<quint32> taken = {}) {
     return desktop;
 }
 
+// Both windows on a profile with the one-item sequence 短い (名前:全角), filling through a
+// desktop of readers.
+ReadersDesktop& StartOneItemFill(testsupport::Windows& w) {
+    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角\r\n");
+    w.Start();
+    auto owned = std::make_unique<ReadersDesktop>();
+    ReadersDesktop& desktop = *owned;
+    w.form1->Fill()->SetDesktopForTesting(std::move(owned));
+    return desktop;
+}
+
 // Runs `actions` on the fake's focused window; gives the reason Finished sent.
 QString Run(FakeDesktop& desktop, std::vector<FillAction> actions,
             const TFiller::Timing& timing = {}) {
@@ -782,22 +793,15 @@ void TestFill::requestDuringAFillLeavesIt() {
     QCOMPARE(testsupport::TheSeams().boxes.size(), 0);
 }
 
-// A combination another program holds, or one that is no shortcut, is named in one
-// message, once; the others are taken. The editor refuses to save such a combination and
-// the same one twice.
 // The clipboard's owner does not answer: the fill goes on, and says at the end, or in its
 // stop message, that what the clipboard held could not be given back.
 void TestFill::ownerThatDoesNotAnswer() {
     testsupport::TheSeams().Clear();
     testsupport::Windows w;
-    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角\r\n");
-    w.Start();
+    ReadersDesktop& desktop = StartOneItemFill(w);
     TFillControl* fill = w.form1->Fill();
-    auto owned = std::make_unique<ReadersDesktop>();
-    ReadersDesktop& desktop = *owned;
     desktop.ownerAnswers = false;
     desktop.early = 2; // Chromium's look at the key, then its paste
-    fill->SetDesktopForTesting(std::move(owned));
     QSignalSpy finished(fill->Filler(), &TFiller::Finished);
     COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
     QVERIFY(finished.wait(10000));
@@ -819,15 +823,11 @@ void TestFill::ownerThatDoesNotAnswer() {
 // (it used to crash).
 void TestFill::closingDuringAFill() {
     testsupport::Windows w;
-    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角\r\n");
-    w.Start();
+    ReadersDesktop& desktop = StartOneItemFill(w);
     TFillControl* fill = w.form1->Fill();
-    auto owned = std::make_unique<ReadersDesktop>();
-    ReadersDesktop& desktop = *owned;
     desktop.pasteAfter = -1;
     QString givenBack;
     desktop.givenBackTo = &givenBack;
-    fill->SetDesktopForTesting(std::move(owned));
     COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
     QTest::qWait(50);
     QVERIFY(fill->Filler()->Running());
@@ -835,6 +835,9 @@ void TestFill::closingDuringAFill() {
     COMPARE_TEXT(givenBack, u"given back"_qs);
 }
 
+// A combination another program holds, or one that is no shortcut, is named in one
+// message, once; the others are taken. The editor refuses to save such a combination and
+// the same one twice.
 void TestFill::shortcutRefusals() {
     testsupport::TheSeams().Clear();
     testsupport::Windows w;
