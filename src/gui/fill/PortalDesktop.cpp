@@ -28,20 +28,16 @@ public:
         return w;
     }
     bool SendKey(FillKey key) override {
-        if (!keys_.IsOpen()) return false;
         switch (key) {
         case FillKey::Paste:
         case FillKey::TerminalPaste:
-            keys_.Paste(key == FillKey::TerminalPaste);
-            break;
+            return keys_.Paste(key == FillKey::TerminalPaste);
         case FillKey::Tab:
-            keys_.Press(Tab);
-            break;
+            return keys_.Press(Tab);
         case FillKey::Enter:
-            keys_.Press(Return);
-            break;
+            return keys_.Press(Return);
         }
-        return true;
+        return false;
     }
     WindowId PreviousWindow() override { return Elsewhere; }
     TPortalKeys* Portal() override { return &keys_; }
