@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""A fill on KDE's Wayland through the real desktop portal: kwin_wayland's virtual back end
+(no display needed), a private session bus on which xdg-desktop-portal starts with its KDE
+back end (which opens a keyboard session without asking), mizuka native on Wayland, and
+Chromium native on Wayland (--ozone-platform=wayland) showing the form, read back through
+DevTools. `mizuka --fill 会員登録` fills the form through the portal's keys and the
+compositor's data-control clipboard; every key the page saw was let go, in the order of a
+paste (Ctrl, V, V up, Ctrl up), none repeated; the user's clipboard is given back.
+
+    wayland_portal.py PROGRAM
+
+Exits 77 (skipped) where kwin-wayland, xdg-desktop-portal(-kde), qtwayland5 (its Qt 5
+plugin), Chromium or wl-clipboard is missing.
+"""
+
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import fill  # noqa: E402
+import fillharness as fh  # noqa: E402
+import xharness as xh  # noqa: E402
+from xharness import Failure, check, poll  # noqa: E402
+
+SKIP = 77
+SOCKET = "mizuka-kwin"
+KWIN = "/usr/bin/kwin_wayland"
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+PORTAL_KDE = glob.glob("/usr/lib/*/libexec/xdg-desktop-portal-kde")
+QT5_WAYLAND = glob.glob("/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so")
+QT6_WAYLAND = glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so")
+LOADER = "/lib64/ld-linux-x86-64.so.2"
+
+# Every key event the page sees, with its repeat flag.
+KEY_LOG = """
+window.keyLog = [];
+for (const type of ['keydown', 'keyup'])
+  addEventListener(type, e => keyLog.push([type, e.key, e.repeat]), true);
+"""
+
+
+def missing():
+    found = {"kwin-wayland": os.path.exists(KWIN), "xdg-desktop-portal": os.path.exists(PORTAL),
+             "xdg-desktop-portal-kde": bool(PORTAL_KDE), "qtwayland5": bool(QT5_WAYLAND),
+             "qt6-wayland": bool(QT6_WAYLAND), "chromium": bool(shutil.which("chromium")),
+             "wl-clipboard": bool(shutil.which("wl-paste")),
+             "dbus": bool(shutil.which("dbus-daemon"))}
+    return [name for name, ok in found.items() if not ok]
+
+
+class KdeSession(fh.FillSession):
+    """KWin without a display, a session bus whose services see it, the form's server."""
+
+    def __init__(self, exe):
+        xh.Session.__init__(self, exe, "wayland-portal")
+        self.start_kwin()
+        # Started after the compositor's variables are set: the portal and its back end
+        # are started by the bus, with its environment.
+        xh.start_session_bus(self)
+        self.start_server()
+
+    def _start_x(self, size):
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_IM_MODULE", "XMODIFIERS",
+                                 "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS")}
+        runtime = os.path.join(self.aux, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env.update(HOME=self.aux, XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                        NO_AT_BRIDGE="1", QT_ACCESSIBILITY="0", WAYLAND_DISPLAY=SOCKET,
+                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
+                        QT_QPA_PLATFORM="wayland")
+        self.runtime = runtime
+
+    def start_kwin(self):
+        # Through the loader: the binary's file capability (CAP_SYS_RESOURCE) makes its
+        # exec fail where that capability cannot be had (a container); KWin's own platform
+        # plugin then needs to be told it is in KWin.
+        env = dict(self.env, KWIN_FORCE_OWN_QPA="1")
+        kwin = self._spawn([LOADER, KWIN, "--virtual", "--no-lockscreen", "--socket", SOCKET,
+                            "--width", "1024", "--height", "700"], "kwin.log", env)
+
+        def up():
+            if kwin.poll() is not None:
+                raise Failure(f"kwin_wayland ended:\n{self.aux_log('kwin.log')}")
+            return os.path.exists(os.path.join(self.runtime, SOCKET))
+        poll("kwin_wayland's socket", up)
+
+    def aux_log(self, name):
+        try:
+            with open(os.path.join(self.aux, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def start_chromium(self):
+        profile = os.path.join(self.aux, "chromium")
+        argv = ["chromium", f"--user-data-dir={profile}", "--no-first-run",
+                "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+                "--remote-debugging-port=0", "--remote-allow-origins=*",
+                "--ozone-platform=wayland", "--window-size=900,600",
+                "--disable-features=Translate,MediaRouter", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", self.url]
+        if os.geteuid() == 0:
+            argv.insert(1, "--no-sandbox")
+        self._spawn(argv, "chromium.log")
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        port = poll("Chromium's DevTools port",
+                    lambda: os.path.exists(port_file) and open(port_file).read().split("\n")[0])
+
+        def page():
+            import urllib.request
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
+                pages = [t for t in json.load(r) if t["type"] == "page" and
+                         t["url"].startswith(self.url)]
+            return pages[0]["webSocketDebuggerUrl"] if pages else None
+        self.page = fh.DevTools(poll("the form's page in Chromium", page))
+        poll("the form loaded with the focus", lambda: self.page.evaluate(
+            "document.readyState == 'complete' && document.activeElement.id == 'name' && "
+            "document.hasFocus()"))
+
+    def paste(self):
+        res = subprocess.run(["wl-paste", "--no-newline"], env=self.env, capture_output=True,
+                             timeout=xh.TIMEOUT)
+        return res.stdout.decode(errors="replace") if res.returncode == 0 else None
+
+
+def journey(s):
+    fill.profile(s)
+    s.start()
+    # A later start hands its request over once the running copy listens.
+    poll("mizuka listening", lambda: glob.glob(os.path.join(s.runtime, "mizuka-*")))
+    # The browser opens last and has the focus, as after the user clicked into the form.
+    s.start_chromium()
+    copy = s._spawn(["wl-copy", "--foreground", "ユーザーの文"], "wl-copy.log")
+    poll("the user's clipboard", lambda: s.paste() == "ユーザーの文")
+    s.page.evaluate(KEY_LOG)
+    began = time.monotonic()
+    done = s.run([s.bin, "--fill", "会員登録"], check=False)
+    check(done.returncode == 0, f"--fill ended with {done.returncode}: {done.stderr!r}")
+    want = fill.registration()
+    try:
+        poll("the form filled", lambda: s.field_values() == want, timeout=20)
+    except Failure:
+        raise Failure(f"the form holds {s.field_values()}, not {want}") from None
+    print(f"filled in {time.monotonic() - began:.1f} s")
+    poll("the user's clipboard given back", lambda: s.paste() == "ユーザーの文")
+    keys = s.page.evaluate("JSON.stringify(keyLog)")
+    log = json.loads(keys)
+    check(not any(repeat for _, _, repeat in log), f"a key repeated: {log}")
+    held = set()
+    for kind, key, _ in log:
+        if kind == "keydown":
+            check(key not in held, f"{key} pressed twice without a release: {log}")
+            held.add(key)
+        else:
+            held.discard(key)
+    check(not held, f"left pressed: {sorted(held)} in {log}")
+    pastes = [k for k, (kind, key, _) in enumerate(log) if kind == "keydown" and key == "v"]
+    check(len(pastes) == 6, f"{len(pastes)} pastes: {log}")
+    for k in pastes:
+        got = [(kind, key) for kind, key, _ in log[k - 1:k + 3]]
+        check(got == [("keydown", "Control"), ("keydown", "v"), ("keyup", "v"),
+                      ("keyup", "Control")], f"a paste's keys came as {got}")
+    copy.terminate()
+
+
+def main(argv):
+    exe = argv[1]
+    gone = missing()
+    if gone:
+        print(f"SKIP: not installed: {', '.join(gone)}")
+        return SKIP
+    began = time.monotonic()
+    with KdeSession(exe) as s:
+        try:
+            journey(s)
+        except Failure as e:
+            print(f"FAIL wayland_portal: {e}")
+            for name in ("mizuka.log", "kwin.log", "chromium.log"):
+                text = s.aux_log(name)
+                if text.strip():
+                    print(f"{name}:\n{text[-3000:]}")
+            return 1
+    print(f"PASS wayland_portal ({time.monotonic() - began:.1f} s)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
