@@ -36,6 +36,7 @@ PORTAL_KDE = glob.glob("/usr/lib/*/libexec/xdg-desktop-portal-kde")
 QT5_WAYLAND = glob.glob("/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so")
 QT6_WAYLAND = glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so")
 LOADER = "/lib64/ld-linux-x86-64.so.2"
+MIZUKA, CHROMIUM = "jp.mizuka.Mizuka", "chromium"
 
 # Every key event the page sees, with its repeat flag.
 KEY_LOG = """
@@ -59,10 +60,10 @@ class KdeSession(fh.FillSession):
 
     def __init__(self, exe):
         xh.Session.__init__(self, exe, "wayland-portal")
-        self.start_kwin()
-        # Started after the compositor's variables are set: the portal and its back end
-        # are started by the bus, with its environment.
+        # The bus has the compositor's variables: the portal and its back end are started
+        # by it, with its environment. KWin on it says which windows it has.
         xh.start_session_bus(self)
+        self.start_kwin()
         self.start_server()
 
     def _start_x(self, size):
@@ -90,6 +91,28 @@ class KdeSession(fh.FillSession):
                 raise Failure(f"kwin_wayland ended:\n{self.aux_log('kwin.log')}")
             return os.path.exists(os.path.join(self.runtime, SOCKET))
         poll("kwin_wayland's socket", up)
+
+    def windows(self):
+        """The resource class of each window KWin has, the active one first (none before
+        KWin is on the bus), through a script of KWin's own (its print goes to KWin's
+        log)."""
+        self.scripts = getattr(self, "scripts", 0) + 1
+        name = f"mizuka-probe-{self.scripts}"
+        mark = f"{name}:"
+        path = os.path.join(self.aux, name + ".js")
+        with open(path, "w") as f:
+            f.write("const all = workspace.clientList().filter(c => c !== workspace.activeClient);\n"
+                    "const active = workspace.activeClient ? [workspace.activeClient] : [];\n"
+                    f"print('{mark}' + active.concat(all).map(c => c.resourceClass).join(' '));\n")
+        call = ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting"]
+        if self.run(call + ["org.kde.kwin.Scripting.loadScript", "string:" + path,
+                            "string:" + name], check=False).returncode != 0:
+            return []  # KWin is not on the bus yet
+        self.run(call + ["org.kde.kwin.Scripting.start"])
+        self.run(call + ["org.kde.kwin.Scripting.unloadScript", "string:" + name])
+        lines = poll("KWin's script", lambda: [line for line in self.aux_log("kwin.log").splitlines()
+                                               if mark in line])
+        return lines[0].split(mark, 1)[1].split()
 
     def aux_log(self, name):
         try:
@@ -135,8 +158,10 @@ def journey(s):
     s.start()
     # A later start hands its request over once the running copy listens.
     poll("mizuka listening", lambda: glob.glob(os.path.join(s.runtime, "mizuka-*")))
+    poll("Mizuka's window", lambda: MIZUKA in s.windows())
     # The browser opens last and has the focus, as after the user clicked into the form.
     s.start_chromium()
+    poll("the browser active", lambda: s.windows()[:1] == [CHROMIUM])
     copy = s._spawn(["wl-copy", "--foreground", "ユーザーの文"], "wl-copy.log")
     poll("the user's clipboard", lambda: s.paste() == "ユーザーの文")
     s.page.evaluate(KEY_LOG)
@@ -147,7 +172,9 @@ def journey(s):
     try:
         poll("the form filled", lambda: s.field_values() == want, timeout=20)
     except Failure:
-        raise Failure(f"the form holds {s.field_values()}, not {want}") from None
+        focus = s.page.evaluate("document.hasFocus()")
+        raise Failure(f"the form holds {s.field_values()}, not {want} "
+                      f"(the page has the focus: {focus})") from None
     print(f"filled in {time.monotonic() - began:.1f} s")
     poll("the user's clipboard given back", lambda: s.paste() == "ユーザーの文")
     keys = s.page.evaluate("JSON.stringify(keyLog)")
