@@ -503,7 +503,9 @@ void TFillControl::ClearHandedOutSecret() {
 bool TFillControl::PutStepItem(const FillAction& item) {
     if (!stepClipboardTried_) {
         stepClipboardTried_ = true;
-        stepClipboard_ = TWaylandClipboard::Connect();
+        // Only where the toolkit itself is on a display (not in tests, offscreen).
+        const QString platform = QGuiApplication::platformName();
+        if (platform == u"wayland" || platform == u"xcb") stepClipboard_ = TWaylandClipboard::Connect();
     }
     if (!stepClipboard_) return false;
     // Kept as the clipboard's content until another program takes it.
