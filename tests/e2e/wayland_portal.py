@@ -7,7 +7,9 @@ DevTools. `mizuka --fill 会員登録` fills the form through the portal's keys 
 compositor's data-control clipboard; every key the page saw was let go, in the order of a
 paste (Ctrl, V, V up, Ctrl up), none repeated; the user's clipboard is given back.
 
-    wayland_portal.py PROGRAM
+    wayland_portal.py PROGRAM fill|xwayland
+
+xwayland: Mizuka on KWin's XWayland, the form native on Wayland (see xwayland_journey).
 
 Exits 77 (skipped) where kwin-wayland, xdg-desktop-portal(-kde), qtwayland5 (its Qt 5
 plugin), Chromium or wl-clipboard is missing.
@@ -58,7 +60,8 @@ def missing():
 class KdeSession(fh.FillSession):
     """KWin without a display, a session bus whose services see it, the form's server."""
 
-    def __init__(self, exe):
+    def __init__(self, exe, xwayland=False):
+        self.xwayland = xwayland
         xh.Session.__init__(self, exe, "wayland-portal")
         # The bus has the compositor's variables: the portal and its back end are started
         # by it, with its environment. KWin on it says which windows it has.
@@ -83,14 +86,27 @@ class KdeSession(fh.FillSession):
         # exec fail where that capability cannot be had (a container); KWin's own platform
         # plugin then needs to be told it is in KWin.
         env = dict(self.env, KWIN_FORCE_OWN_QPA="1")
-        kwin = self._spawn([LOADER, KWIN, "--virtual", "--no-lockscreen", "--socket", SOCKET,
-                            "--width", "1024", "--height", "700"], "kwin.log", env)
+        argv = [LOADER, KWIN, "--virtual", "--no-lockscreen", "--socket", SOCKET,
+                "--width", "1024", "--height", "700"]
+        # With XWayland, KWin says which X display it is by the program it starts there.
+        x_display = os.path.join(self.aux, "x-display")
+        if self.xwayland:
+            say = os.path.join(self.aux, "say-display")
+            with open(say, "w") as f:
+                f.write(f'#!/bin/sh\necho "$DISPLAY" > {x_display}.new && mv {x_display}.new {x_display}\n')
+            os.chmod(say, 0o755)
+            argv += ["--xwayland", say]
+        kwin = self._spawn(argv, "kwin.log", env)
 
         def up():
             if kwin.poll() is not None:
                 raise Failure(f"kwin_wayland ended:\n{self.aux_log('kwin.log')}")
             return os.path.exists(os.path.join(self.runtime, SOCKET))
         poll("kwin_wayland's socket", up)
+        if self.xwayland:
+            poll("KWin's X display", lambda: os.path.exists(x_display))
+            with open(x_display) as f:
+                self.x_display = f.read().strip()
 
     def windows(self):
         """The resource class of each window KWin has, the active one first (none before
@@ -197,24 +213,52 @@ def journey(s):
     copy.terminate()
 
 
+def xwayland_journey(s):
+    """Mizuka on XWayland, the form a Wayland window it cannot see: `mizuka --fill` goes
+    step by step and says why, types nothing, and its first item reaches the Wayland
+    clipboard through data control although the form has the focus."""
+    fill.profile(s)
+    s.start(env={"DISPLAY": s.x_display, "QT_QPA_PLATFORM": "xcb"})
+    poll("mizuka listening", lambda: glob.glob(os.path.join(s.runtime, "mizuka-*")))
+    poll("Mizuka's window", lambda: MIZUKA in s.windows() or "mizuka" in s.windows())
+    s.start_chromium()
+    poll("the browser active", lambda: s.windows()[:1] == [CHROMIUM])
+    copy = s._spawn(["wl-copy", "--foreground", "ユーザーの文"], "wl-copy.log")
+    poll("the user's clipboard", lambda: s.paste() == "ユーザーの文")
+    s.page.evaluate(KEY_LOG)
+    done = s.run([s.bin, "--fill", "会員登録"], check=False)
+    check(done.returncode == 0, f"--fill ended with {done.returncode}: {done.stderr!r}")
+    first = fill.registration()[0]
+    poll("the first item on the clipboard", lambda: s.paste() == first)
+    time.sleep(0.3)
+    check(s.field_values() == [""] * len(fh.FORM_FIELDS), f"typed: {s.field_values()}")
+    check(s.page.evaluate("keyLog.length") == 0, "keys were sent")
+    check(s.page.evaluate("document.hasFocus()"), "the browser lost the focus")
+    copy.terminate()
+
+
+JOURNEYS = {"fill": (journey, False), "xwayland": (xwayland_journey, True)}
+
+
 def main(argv):
-    exe = argv[1]
+    exe, name = argv[1], argv[2]
     gone = missing()
     if gone:
         print(f"SKIP: not installed: {', '.join(gone)}")
         return SKIP
     began = time.monotonic()
-    with KdeSession(exe) as s:
+    run, xwayland = JOURNEYS[name]
+    with KdeSession(exe, xwayland) as s:
         try:
-            journey(s)
+            run(s)
         except Failure as e:
-            print(f"FAIL wayland_portal: {e}")
+            print(f"FAIL wayland_portal {name}: {e}")
             for name in ("mizuka.log", "kwin.log", "chromium.log"):
                 text = s.aux_log(name)
                 if text.strip():
                     print(f"{name}:\n{text[-3000:]}")
             return 1
-    print(f"PASS wayland_portal ({time.monotonic() - began:.1f} s)")
+    print(f"PASS wayland_portal {name} ({time.monotonic() - began:.1f} s)")
     return 0
 
 
