@@ -67,6 +67,7 @@ public:
         return true;
     }
     bool ModifiersHeld() override { return heldChecks-- > 0; }
+    QString FillFault() override { return fillFault; }
     bool CanGrab() override { return true; }
     GrabResult Grab(int id, quint32 keysym, Qt::KeyboardModifiers modifiers) override {
         if (taken.count(keysym)) return GrabResult::Taken;
@@ -93,6 +94,7 @@ public:
     };
     std::vector<Grabbed> grabs;
     std::set<quint32> taken; // keysyms another program holds
+    QString fillFault;       // why items cannot become the clipboard's content
 };
 
 // A desktop whose clipboard says who reads: the target's program reads `early` ms after
@@ -230,6 +232,8 @@ private slots:
     void credentialsOfTheSiteJustFound();
     void stepByStepWithoutKeys();
     void stepByStepPasswordDoesNotStay();
+    void stepByStepWhereItemsCannotBeOffered_data();
+    void stepByStepWhereItemsCannotBeOffered();
     void editorSavesTheSection();
     void shortcutKeys_data();
     void shortcutKeys();
@@ -630,6 +634,38 @@ void TestFill::stepByStepPasswordDoesNotStay() {
         QTest::qWait(600);
         COMPARE_TEXT(clipboard->text(), userCopies ? u"mine"_qs : QString());
     }
+}
+
+void TestFill::stepByStepWhereItemsCannotBeOffered_data() {
+    QTest::addColumn<bool>("previous"); // from the 入力... menu, or for the focused window
+    QTest::newRow("mizuka --fill") << false;
+    QTest::newRow("the 入力... menu") << true;
+}
+
+// Keys that can be sent are no use where the items never become the clipboard's content
+// (a compositor without data control): the fill goes step by step, says why, and types
+// nothing.
+void TestFill::stepByStepWhereItemsCannotBeOffered() {
+    QFETCH(bool, previous);
+    testsupport::Windows w;
+    w.WriteProfile("[全角]\r\nSeinm=山田\r\nNamem=花子\r\n[入力手順]\r\n短い=名前:全角,{TAB},名前:全角\r\n");
+    w.Start();
+    TFillControl* fill = w.form1->Fill();
+    FakeDesktop& desktop = GiveFakeDesktop(fill);
+    desktop.fillFault = u"項目をクリップボードに置けない"_qs;
+    testsupport::TheSeams().Clear();
+    if (previous)
+        fill->FillPrevious(u"短い"_qs);
+    else
+        COMPARE_TEXT(fill->FillFocused(u"短い"_qs), QString());
+    COMPARE_TEXT(QGuiApplication::clipboard()->text(), u"山田花子"_qs);
+    QVERIFY2(fill->StepHint().startsWith(u"項目をクリップボードに置けないので、項目を一つずつ"_qs),
+             qPrintable(fill->StepHint()));
+    QVERIFY(fill->StepHint().contains(u"1/2: 名前:全角 を貼り付けてください"_qs));
+    QTest::qWait(100);
+    QVERIFY(desktop.keys.empty());
+    QVERIFY(!fill->Filler()->Running());
+    QVERIFY(testsupport::TheSeams().boxes.isEmpty());
 }
 
 void TestFill::editorSavesTheSection() {

@@ -1,7 +1,9 @@
 // Keys through the desktop portal, against a stand-in portal on a private session bus:
 // the session asked for (a keyboard only, kept), and the keysyms of a paste and a Tab in
-// order; a user who refuses gives the reason; the token of the remembered permission kept
-// in a private file, handed back at the next start, replaced, and dropped when it fails.
+// order even where the portal reorders calls that overlap; no key left pressed when the
+// portal fails or stops answering or the program closes; a user who refuses gives the
+// reason; the token of the remembered permission kept in a private file, handed back at
+// the next start, replaced, and dropped when it fails.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include "gui/fill/PortalKeys.h"
 #include "TextCompare.h"
@@ -25,6 +29,8 @@ private slots:
     void cleanupTestCase();
     void init();
     void keysInOrderOnOneSession();
+    void noKeyLeftPressed_data();
+    void noKeyLeftPressed();
     void refusalGivesTheReason();
     void permissionRememberedBetweenRuns();
     void tokenAfterTheAnswer_data();
@@ -115,7 +121,10 @@ void TestFillPortal::init() {
     QFile::remove(QString::fromStdString(PortalTokenPath().bytes));
 }
 
+// The stand-in reorders calls that overlap, as the real portal does: only keys sent one
+// after the other's answer arrive in order.
 void TestFillPortal::keysInOrderOnOneSession() {
+    QVERIFY(RestartPortal({u"reorder"_qs}));
     QVERIFY(TPortalKeys::Available());
     TPortalKeys keys;
     COMPARE_TEXT(Open(keys), QString());
@@ -131,6 +140,46 @@ void TestFillPortal::keysInOrderOnOneSession() {
                            u"key ffe1 down"_qs, u"key ff63 down"_qs, u"key ff63 up"_qs,
                            u"key ffe1 up"_qs};
     QTRY_COMPARE_WITH_TIMEOUT(Log(), want, 10000);
+}
+
+enum class After { Tab, Closing };
+Q_DECLARE_METATYPE(After)
+
+void TestFillPortal::noKeyLeftPressed_data() {
+    QTest::addColumn<QStringList>("portal");
+    QTest::addColumn<After>("after"); // what follows the paste
+    QTest::addColumn<QStringList>("keys");
+    const QStringList released{u"key 76 up"_qs, u"key ffe3 up"_qs, u"Close"_qs};
+    QTest::newRow("a key not answered: the rest dropped, the pressed ones released")
+        << QStringList{u"stall=2"_qs} << After::Tab
+        << QStringList{u"key ffe3 down"_qs, u"key 76 down"_qs} + released;
+    QTest::newRow("a key refused: the same")
+        << QStringList{u"fail-key=2"_qs} << After::Tab << QStringList{u"key ffe3 down"_qs} + released;
+    QTest::newRow("the program closing with keys on their way")
+        << QStringList{u"reorder"_qs} << After::Closing
+        << QStringList{u"key ffe3 down"_qs, u"key ffe3 up"_qs, u"Close"_qs};
+}
+
+void TestFillPortal::noKeyLeftPressed() {
+    QFETCH(QStringList, portal);
+    QFETCH(After, after);
+    QFETCH(QStringList, keys);
+    QVERIFY(RestartPortal(portal));
+    auto sent = std::make_unique<TPortalKeys>();
+    COMPARE_TEXT(Open(*sent), QString());
+    QVERIFY(sent->Paste(false));
+    if (after == After::Closing) {
+        sent.reset();
+    } else {
+        // Until the portal is given up on, keys still queue; after that none is taken.
+        QTRY_VERIFY_WITH_TIMEOUT(!sent->Press(0xff09), 2 * TPortalKeys::KeyDeadline);
+        QVERIFY(!sent->IsOpen());
+    }
+    const QStringList session{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
+                              u"Start"_qs};
+    QTRY_COMPARE_WITH_TIMEOUT(Log(), session + keys, 4 * TPortalKeys::KeyDeadline);
+    QTest::qWait(100);
+    COMPARE_TEXT(Log(), session + keys); // and nothing after
 }
 
 void TestFillPortal::refusalGivesTheReason() {

@@ -17,6 +17,7 @@
 #include "gui/desktop/Fonts.h"
 #include "gui/fill/FillShortcut.h"
 #include "gui/fill/PortalKeys.h"
+#include "gui/fill/WaylandClipboard.h"
 #include "gui/FrmMizuka.h"
 #include "gui/TextForms.h"
 
@@ -31,6 +32,13 @@ const QString Caption = QStringLiteral("入力手順");
 constexpr int FocusPoll = 20;
 constexpr int FocusTries = 150;
 constexpr int FocusSettle = 150;
+// Why a fill goes step by step where no keys can be sent.
+const QString NoKeys = QStringLiteral("ここではキーを送れない");
+// Mizuka on XWayland does not see the windows of Wayland programs.
+const QString UnseenWindow = QStringLiteral("入力先のウィンドウが分からない（Wayland のウィンドウは見えません）");
+bool OnXWayland() {
+    return QGuiApplication::platformName() == u"xcb" && qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
 // How long the step-by-step hint stays.
 constexpr int HintShown = 4000;
 
@@ -312,7 +320,8 @@ QString TFillControl::Busy(const QString& name) const {
 QString TFillControl::FillFocused(const QString& name) {
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
     EnsureDesktop();
-    if (desktop_ == nullptr) return StepByStep(name, true);
+    if (desktop_ == nullptr) return StepByStep(name, NoKeys);
+    if (const QString why = desktop_->FillFault(); !why.isEmpty()) return StepByStep(name, why);
     QString fault;
     if (Find(name, &fault) != nullptr)
         pendingName_ = name;
@@ -330,19 +339,27 @@ QString TFillControl::FillFocused(const QString& name) {
         });
         return {};
     }
+    if (desktop_->ActiveWindow() == 0 && OnXWayland()) return StepByStep(name, UnseenWindow);
     return Start(desktop_->ActiveWindow());
 }
 
 void TFillControl::FillPrevious(const QString& name) {
     EnsureDesktop();
     if (desktop_ == nullptr) {
-        StepByStep(name, true);
+        StepByStep(name, NoKeys);
+        return;
+    }
+    if (const QString why = desktop_->FillFault(); !why.isEmpty()) {
+        StepByStep(name, why);
         return;
     }
     QString fault;
     if (Find(name, &fault) == nullptr)
         ;
-    else if (desktop_->PreviousWindow() == 0)
+    else if (desktop_->PreviousWindow() == 0 && OnXWayland()) {
+        StepByStep(name, UnseenWindow);
+        return;
+    } else if (desktop_->PreviousWindow() == 0)
         fault = QStringLiteral("入力先のウィンドウが分かりません。入力したいウィンドウを一度"
                                "クリックしてから、もう一度選んでください");
     if (!fault.isEmpty()) {
@@ -403,14 +420,14 @@ QString TFillControl::Start(WindowId target) {
 
 QString TFillControl::FillNext(const QString& name) {
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
-    return StepByStep(name, false);
+    return StepByStep(name, {});
 }
 
 QString TFillControl::StepHint() const {
     return stepHint_ != nullptr && stepHint_->isVisible() ? stepHint_->text() : QString();
 }
 
-QString TFillControl::StepByStep(const QString& name, bool noKeys) {
+QString TFillControl::StepByStep(const QString& name, const QString& why) {
     QString fault;
     if (name != stepName_ || stepIndex_ >= stepItems_.size()) {
         stepName_.clear();
@@ -441,9 +458,10 @@ QString TFillControl::StepByStep(const QString& name, bool noKeys) {
     }
     const std::size_t i = stepIndex_++;
     FillAction& item = stepItems_[i];
-    const QMimeData* data = CopyFillItem(item.text, item.secret);
+    const QMimeData* data = PutStepItem(item) ? nullptr : CopyFillItem(item.text, item.secret);
     // A secret handed out stays on the clipboard no longer than it takes to paste it.
     secretOnClipboard_ = item.secret ? data : nullptr;
+    stepSecretOffered_ = item.secret && data == nullptr;
     if (item.secret) secretTimer_->start();
     QString hint = QStringLiteral("入力手順「%1」 %2/%3: %4")
                        .arg(stepName_)
@@ -455,9 +473,9 @@ QString TFillControl::StepByStep(const QString& name, bool noKeys) {
     if (item.secret && !item.text.isEmpty())
         hint += QStringLiteral("（%1 秒後か次の手順で、クリップボードから消します）")
                     .arg(SecretKeptMs / 1000);
-    if (noKeys && i == 0)
-        hint = QStringLiteral("ここではキーを送れないので、項目を一つずつクリップボードに置きます"
-                              "（次は mizuka --fill-next）\n") + hint;
+    if (!why.isEmpty() && i == 0)
+        hint = why + QStringLiteral("ので、項目を一つずつクリップボードに置きます"
+                                    "（次は mizuka --fill-next）\n") + hint;
     if (i + 1 == stepItems_.size()) {
         // The next call starts over; the items' texts need not stay in memory.
         for (FillAction& a : stepItems_)
@@ -474,10 +492,28 @@ void TFillControl::SetSecretKeptForTesting(int ms) {
 
 void TFillControl::ClearHandedOutSecret() {
     // Only while the clipboard still holds it: a later copy of the user's stays.
+    if (stepSecretOffered_ && stepClipboard_ && stepClipboard_->Offered()) stepClipboard_->GiveBack(true);
+    stepSecretOffered_ = false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (secretOnClipboard_ && clipboard->mimeData(QClipboard::Clipboard) == secretOnClipboard_)
         clipboard->clear(QClipboard::Clipboard);
     secretOnClipboard_ = nullptr;
+}
+
+bool TFillControl::PutStepItem(const FillAction& item) {
+    if (!stepClipboardTried_) {
+        stepClipboardTried_ = true;
+        // Only where the toolkit itself is on a display (not in tests, offscreen).
+        const QString platform = QGuiApplication::platformName();
+        if (platform == u"wayland" || platform == u"xcb") stepClipboard_ = TWaylandClipboard::Connect();
+    }
+    if (!stepClipboard_) return false;
+    // Kept as the clipboard's content until another program takes it.
+    if (item.text.isEmpty())
+        stepClipboard_->GiveBack(true);
+    else
+        stepClipboard_->Offer(0, item.text, item.secret, false, 0);
+    return true;
 }
 
 void TFillControl::ShowStepHint(const QString& text) {

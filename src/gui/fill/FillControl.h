@@ -99,7 +99,10 @@ private:
     QString Busy(const QString& name) const;
     void MakeFiller();
     void EnsureDesktop();
-    QString StepByStep(const QString& name, bool noKeys);
+    // `why` (empty: nothing) says at the first item why the fill goes step by step.
+    QString StepByStep(const QString& name, const QString& why);
+    // Through data control where there is one (false: not put, the toolkit's is for it).
+    bool PutStepItem(const FillAction& item);
     void ShowStepHint(const QString& text);
     void ClearHandedOutSecret();
     void UseDesktop(std::unique_ptr<TFillDesktop> desktop);
@@ -126,6 +129,11 @@ private:
     QStringList stepCaptions_;
     std::size_t stepIndex_ = 0;
     QLabel* stepHint_ = nullptr;
+    // On Wayland the step's items go through data control where the compositor offers
+    // it: the toolkit's clipboard is ignored while another window has the focus.
+    std::unique_ptr<TFillClipboard> stepClipboard_;
+    bool stepClipboardTried_ = false;
+    bool stepSecretOffered_ = false; // a secret handed out through stepClipboard_
     QTimer* stepHintTimer_;
     // The password handed out step by step, cleared from the clipboard after a while.
     QPointer<const QMimeData> secretOnClipboard_;

@@ -63,6 +63,9 @@ public:
         Q_UNUSED(window);
         return std::nullopt;
     }
+    // Why a fill cannot work here although keys can be sent (its items would never become
+    // the clipboard's content); empty when it can. Then the items are offered step by step.
+    virtual QString FillFault() { return {}; }
     // Asks the window manager to give `window` the focus.
     virtual void Activate(WindowId window) { Q_UNUSED(window); }
     // The last window that had the focus before one of Mizuka's own; 0 when not known.

@@ -1,12 +1,15 @@
 // The desktop for filling where keys go through the portal (Wayland). A Wayland program
 // cannot see which window has the focus, only whether it has the focus itself: the fill
-// goes to whatever window has it, and stops when Mizuka gets it.
+// goes to whatever window has it, and stops when Mizuka gets it. Its items go through the
+// compositor's data-control protocol where it offers one: the toolkit's clipboard is
+// ignored by a compositor while Mizuka has no focus (and the form has it).
 
 #include "gui/fill/FillDesktop.h"
 
 #include <QGuiApplication>
 
 #include "gui/fill/PortalKeys.h"
+#include "gui/fill/WaylandClipboard.h"
 
 namespace mizuka {
 
@@ -28,26 +31,40 @@ public:
         return w;
     }
     bool SendKey(FillKey key) override {
-        if (!keys_.IsOpen()) return false;
         switch (key) {
         case FillKey::Paste:
         case FillKey::TerminalPaste:
-            keys_.Paste(key == FillKey::TerminalPaste);
-            break;
+            return keys_.Paste(key == FillKey::TerminalPaste);
         case FillKey::Tab:
-            keys_.Press(Tab);
-            break;
+            return keys_.Press(Tab);
         case FillKey::Enter:
-            keys_.Press(Return);
-            break;
+            return keys_.Press(Return);
         }
-        return true;
+        return false;
     }
     WindowId PreviousWindow() override { return Elsewhere; }
     TPortalKeys* Portal() override { return &keys_; }
+    // Without data control, the toolkit's: its items never become the selection, which
+    // the fill sees (Offered) before it sends a key.
+    TFillClipboard* Clipboard() override {
+        if (!clipboardTried_) {
+            clipboardTried_ = true;
+            clipboard_ = TWaylandClipboard::Connect();
+        }
+        return clipboard_ ? clipboard_.get() : TFillDesktop::Clipboard();
+    }
+
+    QString FillFault() override {
+        Clipboard();
+        if (clipboard_) return {};
+        return QStringLiteral("このデスクトップでは、ほかのウィンドウにフォーカスがある間、"
+                              "Mizuka が項目をクリップボードに置けない");
+    }
 
 private:
-    TPortalKeys keys_;
+    std::unique_ptr<TWaylandClipboard> clipboard_;
+    bool clipboardTried_ = false;
+    TPortalKeys keys_; // released and closed first
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
 #include <unistd.h>
@@ -19,6 +20,7 @@ const QString Service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString Path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString Interface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 constexpr uint Keyboard = 1;   // device types
 constexpr uint Persistent = 2; // permission kept until revoked, where the portal can
@@ -89,7 +91,7 @@ void TPortalKeys::Open(std::function<void(const QString&)> done) {
         done({});
         return;
     }
-    if (step_ != Step::None) {
+    if (step_ != Step::None || failed_) {
         done(QStringLiteral("ほかの準備が終わっていません"));
         return;
     }
@@ -203,27 +205,95 @@ void TPortalKeys::Fail(const QString& why) {
     if (done) done(why);
 }
 
-void TPortalKeys::Send(quint32 keysym, bool pressed) {
-    if (!IsOpen()) return;
+bool TPortalKeys::Send(quint32 keysym, bool pressed) {
+    if (!IsOpen()) return false;
+    queue_.push_back({keysym, pressed});
+    if (!inFlight_) SendNext();
+    return true;
+}
+
+QDBusMessage TPortalKeys::KeyCall(const KeyEvent& e) const {
     QDBusMessage message = Call(QStringLiteral("NotifyKeyboardKeysym"));
     message << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap()
-            << static_cast<int>(keysym) << static_cast<uint>(pressed ? 1 : 0);
-    // Calls on one connection arrive in order; none is waited for.
-    QDBusConnection::sessionBus().asyncCall(message);
+            << static_cast<int>(e.keysym) << static_cast<uint>(e.pressed ? 1 : 0);
+    return message;
 }
 
-void TPortalKeys::Paste(bool terminal) {
+void TPortalKeys::SendNext() {
+    if (queue_.empty()) {
+        inFlight_ = false;
+        if (failed_) {
+            // Every key is released: the session is of no more use.
+            CloseSession();
+            failed_ = false;
+        }
+        return;
+    }
+    const KeyEvent e = queue_.front();
+    queue_.pop_front();
+    std::erase(held_, e.keysym);
+    // A press the portal did not answer may still have reached the compositor: it counts
+    // as pressed until its release is sent.
+    if (e.pressed) held_.push_back(e.keysym);
+    inFlight_ = true;
+    watcher_ = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(KeyCall(e), KeyDeadline), this);
+    connect(watcher_, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                watcher_ = nullptr;
+                if (w->isError() && !failed_) Drop();
+                SendNext();
+            });
+}
+
+void TPortalKeys::Drop() {
+    // The keys not sent yet are dropped; those pressed are released (each answer waited
+    // for again, a portal that answers nothing costs a deadline per key).
+    failed_ = true;
+    ReleaseAll();
+}
+
+void TPortalKeys::ReleaseAll() {
+    queue_.clear();
+    for (auto k = held_.rbegin(); k != held_.rend(); ++k)
+        queue_.push_back({*k, false});
+    if (!inFlight_) SendNext();
+}
+
+void TPortalKeys::CloseSession() {
+    if (session_.isEmpty()) return;
+    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        Service, session_, SessionInterface, QStringLiteral("Close")));
+    session_.clear();
+}
+
+TPortalKeys::~TPortalKeys() {
+    // The program is closing: a key left pressed stays down in the compositor's virtual
+    // keyboard (and repeats), so the key on its way is waited for, then every key
+    // pressed is released, each call waited for, none for long.
+    queue_.clear();
+    if (watcher_ != nullptr) {
+        watcher_->disconnect(this);
+        watcher_->waitForFinished();
+    }
+    if (!session_.isEmpty()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        for (auto k = held_.rbegin(); k != held_.rend(); ++k)
+            bus.call(KeyCall({*k, false}), QDBus::Block, ClosingDeadline);
+    }
+    held_.clear();
+    CloseSession();
+}
+
+bool TPortalKeys::Paste(bool terminal) {
     const quint32 modifier = terminal ? ShiftL : ControlL;
     const quint32 key = terminal ? Insert : LetterV;
-    Send(modifier, true);
-    Send(key, true);
-    Send(key, false);
-    Send(modifier, false);
+    return Send(modifier, true) && Send(key, true) && Send(key, false) && Send(modifier, false);
 }
 
-void TPortalKeys::Press(quint32 keysym) {
-    Send(keysym, true);
-    Send(keysym, false);
+bool TPortalKeys::Press(quint32 keysym) {
+    return Send(keysym, true) && Send(keysym, false);
 }
 
 } // namespace mizuka
