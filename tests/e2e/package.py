@@ -98,8 +98,9 @@ def words(text):
 
 
 def check_copyright(root):
-    """Machine-readable: the program's files under the MIT licence of LICENSE, and the
-    licences of the libraries it links, Qt's LGPL-3 and ICU's Unicode licence."""
+    """Machine-readable: the program's files under the MIT licence of LICENSE, the
+    data-control protocol's description under its own, and the licences of the libraries
+    it links, Qt's LGPL-3 and ICU's Unicode licence."""
     text = open(os.path.join(root, DOC, "copyright"), encoding="utf-8").read()
     header, *rest = paragraphs(text)
     check(header.get("Format") ==
@@ -107,7 +108,9 @@ def check_copyright(root):
           f"copyright Format: {header.get('Format')!r}")
     check(header.get("Upstream-Name") == "Mizuka", f"copyright header {header}")
     files = [p for p in rest if "Files" in p]
-    check([(p["Files"], p["License"].split("\n")[0]) for p in files] == [("*", "MIT")],
+    check([(p["Files"], p["License"].split("\n")[0]) for p in files] ==
+          [("*", "MIT"),
+           ("src/gui/fill/protocols/wlr-data-control-unstable-v1.xml", "HPND-sell-variant")],
           f"copyright Files paragraphs: {files}")
     licence = open(os.path.join(here, "..", "..", "LICENSE"), encoding="utf-8").read()
     body = licence.split("\n\n", 2)[2]  # after the title and the copyright line
