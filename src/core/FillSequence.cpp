@@ -53,15 +53,26 @@ int IndexOf(const std::vector<std::string>& names, std::string_view wanted) {
     return -1;
 }
 
+// The braced steps a sequence may hold, for the message about any other: the keys of
+// FillKeys(), then the pause and the site's ID and password.
+std::string BracedWords() {
+    std::string words;
+    for (const FillKeyRow& row : FillKeys())
+        if (!row.word.empty()) words += FillKeyStep(row) + Text("、");
+    return words + Text("{WAIT=ミリ秒}、{ID}、{PASS}");
+}
+
 // A braced step ({TAB}, {WAIT=500} …), or a reason in `fault`.
 std::optional<FillStep> BracedStep(std::string_view word, std::string& fault) {
     const std::string upper = AnsiUpperAscii(word);
     FillStep step;
-    if (upper == "{TAB}") {
-        step.kind = FillStep::Kind::Tab;
-    } else if (upper == "{ENTER}" || upper == "{ENTER!}") {
-        step.kind = FillStep::Kind::Enter;
-        step.afterPass = upper == "{ENTER!}";
+    const std::string_view inner = std::string_view(upper).substr(1, upper.size() - 2);
+    const bool bang = inner.ends_with('!');
+    if (const FillKeyRow* key = FillKeyNamed(bang ? inner.substr(0, inner.size() - 1) : inner);
+        key != nullptr && (!bang || key->submits)) {
+        step.kind = FillStep::Kind::Key;
+        step.key = key->key;
+        step.afterPass = bang;
     } else if (upper == "{ID}") {
         step.kind = FillStep::Kind::Id;
     } else if (upper == "{PASS}") {
@@ -78,7 +89,7 @@ std::optional<FillStep> BracedStep(std::string_view word, std::string& fault) {
         step.kind = FillStep::Kind::Wait;
         step.waitMs = ms;
     } else {
-        fault = Text("{TAB}、{ENTER}、{WAIT=ミリ秒}、{ID}、{PASS} のどれでもありません");
+        fault = BracedWords() + Text(" のどれでもありません");
         return std::nullopt;
     }
     return step;
@@ -106,7 +117,7 @@ std::optional<FillStep> CopyStep(std::string_view word, const std::vector<std::s
             fault = Text("この項目には字種（全角、振り、ｶﾀｶﾅ）を「:」の後に書きます");
             return std::nullopt;
         }
-        step.script = script + 1;
+        step.script = Script(script + 1);
         next = 2;
     }
     if (parts.size() > next) {
@@ -133,7 +144,7 @@ std::string FormatStep(const FillStep& step) {
     switch (step.kind) {
     case FillStep::Kind::Copy: {
         std::string text = FillItems()[step.item].name;
-        if (FillItems()[step.item].scripted) text += ":" + ScriptNames()[step.script - 1];
+        if (FillItems()[step.item].scripted) text += ":" + ScriptName(step.script);
         if (!step.form.empty()) text += ":" + step.form;
         return text;
     }
@@ -141,28 +152,28 @@ std::string FormatStep(const FillStep& step) {
         return "{ID}";
     case FillStep::Kind::Pass:
         return "{PASS}";
-    case FillStep::Kind::Tab:
-        return "{TAB}";
-    case FillStep::Kind::Enter:
-        return step.afterPass ? "{ENTER!}" : "{ENTER}";
+    case FillStep::Kind::Key:
+        return FillKeyStep(FillKeyOf(step.key), step.afterPass);
     case FillStep::Kind::Wait:
         return "{WAIT=" + std::to_string(step.waitMs) + "}";
     }
     return {};
 }
 
-FillStep Copy(int item, int script = 1, std::string form = {}) {
+// A copy step of the item named by its caption, so that the built-ins follow the table.
+FillStep Copy(std::string_view item, Script script = Script::Zenkaku, std::string form = {}) {
     FillStep s;
     s.kind = FillStep::Kind::Copy;
-    s.item = item;
+    s.item = FillItemNamed(Text(item));
     s.script = script;
     s.form = std::move(form);
     return s;
 }
 
-FillStep Key(FillStep::Kind kind) {
+FillStep Step(FillStep::Kind kind, FillKey key = FillKey::Tab) {
     FillStep s;
     s.kind = kind;
+    s.key = key;
     return s;
 }
 
@@ -193,6 +204,17 @@ const std::vector<std::string>& ScriptNames() {
     return names;
 }
 
+const std::string& ScriptName(Script script) {
+    return ScriptNames()[std::size_t(int(script) - 1)];
+}
+
+int FillItemNamed(std::string_view name) {
+    const std::vector<FillItem>& items = FillItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == name) return int(i);
+    return -1;
+}
+
 std::optional<FillSequence> ParseFillSequence(std::string_view name, std::string_view steps,
                                               const std::vector<std::string>& forms,
                                               std::string& error) {
@@ -213,12 +235,14 @@ std::optional<FillSequence> ParseFillSequence(std::string_view name, std::string
             step = BracedStep(word, fault);
         else
             step = CopyStep(word, forms, fault);
-        if (step && step->kind == FillStep::Kind::Enter) {
+        if (step && step->kind == FillStep::Kind::Key && FillKeyOf(step->key).submits) {
+            const FillKeyRow& key = FillKeyOf(step->key);
             if (i + 1 != words.size())
-                fault = Text("{ENTER} は最後の手順にだけ書けます");
+                fault = FillKeyStep(key) + Text(" は最後の手順にだけ書けます");
             else if (!step->afterPass && !sequence.steps.empty() &&
                      sequence.steps.back().kind == FillStep::Kind::Pass)
-                fault = Text("パスワードの直後に送信するときは {ENTER!} と書きます");
+                fault = Text("パスワードの直後に送信するときは ") + FillKeyStep(key, true) +
+                        Text(" と書きます");
         }
         if (!fault.empty()) {
             error = StepFault(i, word, fault);
@@ -252,15 +276,14 @@ std::string FillNameFault(std::string_view name) {
 
 std::vector<FillSequence> BuiltInFillSequences() {
     using K = FillStep::Kind;
-    // Indexes into FillItems().
-    constexpr int Postal = 0, Address = 5, FullName = 8, Email = 9, Phone = 12;
+    const FillStep tab = Step(K::Key, FillKey::Tab);
     return {
         {Text("会員登録"),
-         {Copy(FullName, 1), Key(K::Tab), Copy(FullName, 2, Text("全角カタカナ")), Key(K::Tab),
-          Copy(Postal, 1, Text("半角")), Key(K::Tab), Copy(Address, 1), Key(K::Tab), Copy(Phone),
-          Key(K::Tab), Copy(Email)},
+         {Copy("名前"), tab, Copy("名前", Script::Furigana, Text("全角カタカナ")), tab,
+          Copy("〒", Script::Zenkaku, Text("半角")), tab, Copy("全住所"), tab, Copy("電話"), tab,
+          Copy("Email(E)")},
          {}},
-        {Text("ログイン"), {Key(K::Id), Key(K::Tab), Key(K::Pass)}, {}},
+        {Text("ログイン"), {Step(K::Id), tab, Step(K::Pass)}, {}},
     };
 }
 

@@ -10,8 +10,9 @@
 //     nine items that follow the script switch ":" and the script (全角, 振り, ｶﾀｶﾅ), then
 //     optionally ":" and a conversion of the copy menu (its caption without the key);
 //   - {ID} or {PASS}: the looked-up site's ID or password;
-//   - {TAB}; {ENTER}, only as the last step and not right after {PASS}; {ENTER!}, the same
-//     also right after {PASS} (the sequence then submits a login on purpose);
+//   - a key of FillKeys() by its word: {TAB}; {ENTER}, only as the last step and not right
+//     after {PASS}; {ENTER!}, the same also right after {PASS} (the sequence then submits
+//     a login on purpose);
 //   - {WAIT=ms}: a pause of 1 to 10000 milliseconds.
 // Braced words ignore ASCII case. Texts are code-page-932 bytes.
 //
@@ -25,9 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FillKeys.h"
 #include "core/NativePath.h"
 
 namespace mizuka {
+
+// The script switch's three scripts, as the profile's pages name them.
+enum class Script { Zenkaku = 1, Furigana = 2, Katakana = 3 };
 
 // One copy item: the caption that names it in a step, and whether it follows the script.
 struct FillItem {
@@ -40,13 +45,14 @@ inline constexpr int FillItemCount = 23;
 const std::vector<FillItem>& FillItems();
 
 struct FillStep {
-    enum class Kind { Copy, Id, Pass, Tab, Enter, Wait };
-    Kind kind = Kind::Tab;
-    int item = 0;          // Copy: index into FillItems()
-    int script = 1;        // Copy: 1 全角, 2 振り, 3 ｶﾀｶﾅ (1 for the fixed items)
-    std::string form;      // Copy: a conversion's name, empty for the item as it is
-    int waitMs = 0;        // Wait
-    bool afterPass = false; // Enter: written {ENTER!}, allowed right after {PASS}
+    enum class Kind { Copy, Id, Pass, Key, Wait };
+    Kind kind = Kind::Key;
+    int item = 0;                     // Copy: index into FillItems()
+    Script script = Script::Zenkaku;  // Copy (全角 for the fixed items)
+    std::string form;                 // Copy: a conversion's name, empty for the item as it is
+    FillKey key = FillKey::Tab;       // Key
+    int waitMs = 0;                   // Wait
+    bool afterPass = false; // a key that submits: written {ENTER!}, allowed right after {PASS}
 
     bool operator==(const FillStep&) const = default;
 };
@@ -67,6 +73,9 @@ const std::string& FillShortcutSection();
 
 // The names of the script switch's three scripts: 全角, 振り, ｶﾀｶﾅ (index 0 is script 1).
 const std::vector<std::string>& ScriptNames();
+const std::string& ScriptName(Script script);
+// The index in FillItems() of the item of this caption (code page 932); -1 for none.
+int FillItemNamed(std::string_view name);
 
 // Reads one sequence's steps. `forms` are the conversions' names a copy item may name.
 // On a fault gives no sequence and sets `error` to the reason, naming the step.

@@ -16,9 +16,14 @@ namespace mizuka {
 
 namespace {
 
-// The braced steps the item picker offers after the copy items.
-const QStringList KeySteps = {u"{TAB}"_qs, u"{ENTER}"_qs, u"{WAIT=500}"_qs, u"{ID}"_qs,
-                              u"{PASS}"_qs};
+// The braced steps the item picker offers after the copy items: the keys of the table,
+// then a pause and the site's ID and password.
+QStringList KeySteps() {
+    QStringList steps;
+    for (const FillKeyRow& row : FillKeys())
+        if (!row.word.empty()) steps << QString::fromStdString(FillKeyStep(row));
+    return steps << u"{WAIT=500}"_qs << u"{ID}"_qs << u"{PASS}"_qs;
+}
 
 QString StepsAsLines(const FillSequence& s) {
     return FromCp932(FormatFillSteps(s)).split(u',').join(u'\n');
@@ -33,7 +38,7 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     WidenLabelsToTextBeforeShown(this);
     for (const FillItem& item : FillItems())
         ItemBox->addItem(FromCp932(item.name));
-    ItemBox->addItems(KeySteps);
+    ItemBox->addItems(KeySteps());
     for (const std::string& script : ScriptNames())
         ScriptBox->addItem(FromCp932(script));
     connect(ItemBox, &QComboBox::currentIndexChanged, this, &TFormFill::ItemChosen);

@@ -129,9 +129,9 @@ void TestFillPortal::keysInOrderOnOneSession() {
     TPortalKeys keys;
     COMPARE_TEXT(Open(keys), QString());
     QVERIFY(keys.IsOpen());
-    keys.Paste(false);
-    keys.Press(0xff09); // Tab
-    keys.Paste(true);
+    keys.Chord(0xffe3, 0x76);   // Ctrl+V
+    keys.Chord(0, 0xff09);      // Tab
+    keys.Chord(0xffe1, 0xff63); // Shift+Insert
     COMPARE_TEXT(Open(keys), QString()); // open already: no second session, no second dialog
     const QStringList want{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
                            u"Start"_qs,
@@ -167,12 +167,12 @@ void TestFillPortal::noKeyLeftPressed() {
     QVERIFY(RestartPortal(portal));
     auto sent = std::make_unique<TPortalKeys>();
     COMPARE_TEXT(Open(*sent), QString());
-    QVERIFY(sent->Paste(false));
+    QVERIFY(sent->Chord(0xffe3, 0x76));
     if (after == After::Closing) {
         sent.reset();
     } else {
         // Until the portal is given up on, keys still queue; after that none is taken.
-        QTRY_VERIFY_WITH_TIMEOUT(!sent->Press(0xff09), 2 * TPortalKeys::KeyDeadline);
+        QTRY_VERIFY_WITH_TIMEOUT(!sent->Chord(0, 0xff09), 2 * TPortalKeys::KeyDeadline);
         QVERIFY(!sent->IsOpen());
     }
     const QStringList session{u"CreateSession"_qs, u"SelectDevices types=1 persist_mode=2"_qs,
@@ -189,7 +189,7 @@ void TestFillPortal::refusalGivesTheReason() {
     TPortalKeys keys;
     COMPARE_TEXT(Open(keys), u"キー入力の許可がありませんでした"_qs);
     QVERIFY(!keys.IsOpen());
-    keys.Paste(false); // sends nothing without a session
+    keys.Chord(0xffe3, 0x76); // sends nothing without a session
     QTest::qWait(100);
     COMPARE_TEXT(Log(), (QStringList{u"CreateSession"_qs,
                                      u"SelectDevices types=1 persist_mode=2"_qs, u"Start"_qs}));

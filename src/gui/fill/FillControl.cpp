@@ -55,14 +55,14 @@ const std::vector<std::string>& TFillControl::FormNames() {
 }
 
 std::optional<CopyItem> TFillControl::StepItem(const FillStep& step) const {
-    return form_->CopyItemOf(form_->ItemButton(step.item), step.script);
+    return form_->CopyItemOf(form_->ItemButton(step.item), int(step.script));
 }
 
 QStringList TFillControl::OfferedForms(int item, int script) const {
     FillStep step;
     step.kind = FillStep::Kind::Copy;
     step.item = item;
-    step.script = script;
+    step.script = Script(script);
     QStringList names;
     if (const std::optional<CopyItem> copy = StepItem(step))
         for (const CopyMenuEntry& e : CopyMenuEntries(*copy))
@@ -283,11 +283,8 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
             }
             break;
         }
-        case FillStep::Kind::Tab:
-            a = FillAction::Press(FillKey::Tab);
-            break;
-        case FillStep::Kind::Enter:
-            a = FillAction::Press(FillKey::Enter);
+        case FillStep::Kind::Key:
+            a = FillAction::Press(s.key);
             break;
         case FillStep::Kind::Wait:
             a = FillAction::Pause(s.waitMs);

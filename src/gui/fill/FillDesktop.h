@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "core/FillKeys.h"
 #include "gui/desktop/FocusedField.h"
 
 namespace mizuka {
@@ -27,7 +28,6 @@ struct FillWindow {
     qint64 pid = 0;              // its program's process id, 0 when not known
 };
 
-enum class FillKey { Paste, TerminalPaste, Tab, Enter };
 
 enum class GrabResult { Grabbed, Taken, Failed };
 

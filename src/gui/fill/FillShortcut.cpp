@@ -1,6 +1,10 @@
 #include "gui/fill/FillShortcut.h"
 
+#include <QStringList>
+
 #include <X11/keysym.h>
+
+#include "core/FillKeys.h"
 
 namespace mizuka {
 
@@ -18,13 +22,17 @@ constexpr NamedKey NamedKeys[] = {
     {Qt::Key_Print, XK_Print},
 };
 
-// The keystrokes the fill sends (X11Desktop's FillKey), with their modifiers.
-constexpr QKeyCombination FillKeys[] = {
-    QKeyCombination(Qt::ControlModifier, Qt::Key_V),
-    QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert),
-    QKeyCombination(Qt::NoModifier, Qt::Key_Tab),
-    QKeyCombination(Qt::NoModifier, Qt::Key_Return),
-};
+// Whether the combination is the keystroke of a row of FillKeys(): its key with exactly
+// the row's modifier. Tab and Return are no shortcut keys, so they are matched here.
+bool IsFillKeystroke(QKeyCombination c, const FillKeyRow& row) {
+    const Qt::KeyboardModifiers want = row.modifier == XK_Control_L ? Qt::ControlModifier
+                                       : row.modifier == XK_Shift_L ? Qt::ShiftModifier
+                                                                    : Qt::NoModifier;
+    if (c.keyboardModifiers() != want) return false;
+    if (c.key() == Qt::Key_Tab) return row.keysym == XK_Tab;
+    if (c.key() == Qt::Key_Return) return row.keysym == XK_Return;
+    return ShortcutKeysym(c) == row.keysym;
+}
 
 // Select all, copy, cut, undo, redo.
 constexpr Qt::Key EditingKeys[] = {Qt::Key_A, Qt::Key_C, Qt::Key_X, Qt::Key_Z, Qt::Key_Y};
@@ -46,10 +54,16 @@ quint32 ShortcutKeysym(QKeyCombination combination) {
 QString ShortcutFault(const QKeySequence& sequence) {
     if (sequence.count() != 1) return QStringLiteral("キーの組み合わせを一つだけにしてください");
     const QKeyCombination c = sequence[0];
-    for (const QKeyCombination fill : FillKeys)
-        if (c == fill)
-            return QStringLiteral("入力手順が送るキー（Ctrl+V、Shift+Insert、Tab、Enter）は使えません。"
-                                  "どのプログラムでも効かなくなり、入力手順も止まります");
+    QStringList sent;
+    bool fill = false;
+    for (const FillKeyRow& row : FillKeys()) {
+        sent << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        fill = fill || IsFillKeystroke(c, row);
+    }
+    if (fill)
+        return QStringLiteral("入力手順が送るキー（%1）は使えません。"
+                              "どのプログラムでも効かなくなり、入力手順も止まります")
+            .arg(sent.join(u'、'));
     if ((c.keyboardModifiers() &
          (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::NoModifier)
         return QStringLiteral("Ctrl、Alt か Meta（ロゴキー）を含めてください");

@@ -16,7 +16,6 @@ namespace mizuka {
 namespace {
 
 constexpr WindowId Elsewhere = 1, Ours = 2;
-constexpr quint32 Tab = 0xff09, Return = 0xff0d;
 
 class TPortalDesktop : public TFillDesktop {
 public:
@@ -31,16 +30,8 @@ public:
         return w;
     }
     bool SendKey(FillKey key) override {
-        switch (key) {
-        case FillKey::Paste:
-        case FillKey::TerminalPaste:
-            return keys_.Paste(key == FillKey::TerminalPaste);
-        case FillKey::Tab:
-            return keys_.Press(Tab);
-        case FillKey::Enter:
-            return keys_.Press(Return);
-        }
-        return false;
+        const FillKeyRow& row = FillKeyOf(key);
+        return keys_.Chord(row.modifier, row.keysym);
     }
     WindowId PreviousWindow() override { return Elsewhere; }
     TPortalKeys* Portal() override { return &keys_; }

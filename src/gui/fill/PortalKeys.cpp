@@ -26,7 +26,6 @@ constexpr uint Keyboard = 1;   // device types
 constexpr uint Persistent = 2; // permission kept until revoked, where the portal can
 constexpr uint PersistSince = 2; // the interface's version that can keep it
 constexpr uint OtherFault = 2;   // a response: neither success nor the user's refusal
-constexpr quint32 ControlL = 0xffe3, ShiftL = 0xffe1, Insert = 0xff63, LetterV = 0x0076;
 
 QDBusMessage Call(const QString& method) {
     return QDBusMessage::createMethodCall(Service, Path, Interface, method);
@@ -286,14 +285,10 @@ TPortalKeys::~TPortalKeys() {
     CloseSession();
 }
 
-bool TPortalKeys::Paste(bool terminal) {
-    const quint32 modifier = terminal ? ShiftL : ControlL;
-    const quint32 key = terminal ? Insert : LetterV;
-    return Send(modifier, true) && Send(key, true) && Send(key, false) && Send(modifier, false);
-}
-
-bool TPortalKeys::Press(quint32 keysym) {
-    return Send(keysym, true) && Send(keysym, false);
+bool TPortalKeys::Chord(quint32 modifier, quint32 keysym) {
+    if (modifier == 0) return Send(keysym, true) && Send(keysym, false);
+    return Send(modifier, true) && Send(keysym, true) && Send(keysym, false) &&
+           Send(modifier, false);
 }
 
 } // namespace mizuka

@@ -44,9 +44,9 @@ public:
     // failed (a call refused or not answered in time); then every key it pressed has
     // been released and the next Open starts a new session.
     bool Send(quint32 keysym, bool pressed);
-    // Ctrl+V, Shift+Insert, Tab or Enter as presses and releases.
-    bool Paste(bool terminal);
-    bool Press(quint32 keysym);
+    // A key (an X keysym) pressed and let go, with `modifier` (a modifier's keysym, 0 for
+    // none) held around it.
+    bool Chord(quint32 modifier, quint32 keysym);
     // How long the portal may take to answer one key (ms).
     static constexpr int KeyDeadline = 1000;
 

@@ -127,23 +127,9 @@ public:
     }
 
     bool SendKey(FillKey key) override {
-        KeySym modifier = XK_Control_L, main = XK_v;
-        switch (key) {
-        case FillKey::Paste:
-            break;
-        case FillKey::TerminalPaste:
-            modifier = XK_Shift_L;
-            main = XK_Insert;
-            break;
-        case FillKey::Tab:
-            modifier = NoSymbol;
-            main = XK_Tab;
-            break;
-        case FillKey::Enter:
-            modifier = NoSymbol;
-            main = XK_Return;
-            break;
-        }
+        const FillKeyRow& row = FillKeyOf(key);
+        const KeySym modifier = row.modifier == 0 ? NoSymbol : KeySym(row.modifier);
+        const KeySym main = KeySym(row.keysym);
         const KeyCode m = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
         const KeyCode k = XKeysymToKeycode(display_, main);
         if (k == 0 || (modifier != NoSymbol && m == 0)) return false;
