@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "gui/fill/FillDesktop.h"
 #include "gui/fill/PortalKeys.h"
 #include "TextCompare.h"
 
@@ -29,6 +30,8 @@ private slots:
     void cleanupTestCase();
     void init();
     void keysInOrderOnOneSession();
+    void eachStepKeyReachesThePortal_data();
+    void eachStepKeyReachesThePortal();
     void noKeyLeftPressed_data();
     void noKeyLeftPressed();
     void refusalGivesTheReason();
@@ -140,6 +143,33 @@ void TestFillPortal::keysInOrderOnOneSession() {
                            u"key ffe1 down"_qs, u"key ff63 down"_qs, u"key ff63 up"_qs,
                            u"key ffe1 up"_qs};
     QTRY_COMPARE_WITH_TIMEOUT(Log(), want, 10000);
+}
+
+Q_DECLARE_METATYPE(mizuka::FillKey)
+
+// What the compositor gets for each key a fill sends, written out here rather than taken
+// from the keys' table, so that a wrong row (Return for Tab) is caught.
+void TestFillPortal::eachStepKeyReachesThePortal_data() {
+    QTest::addColumn<FillKey>("key");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("paste: Ctrl+V") << FillKey::Paste
+        << QStringList{u"key ffe3 down"_qs, u"key 76 down"_qs, u"key 76 up"_qs, u"key ffe3 up"_qs};
+    QTest::newRow("paste in a terminal: Shift+Insert") << FillKey::TerminalPaste
+        << QStringList{u"key ffe1 down"_qs, u"key ff63 down"_qs, u"key ff63 up"_qs, u"key ffe1 up"_qs};
+    QTest::newRow("{TAB}: Tab") << FillKey::Tab << QStringList{u"key ff09 down"_qs, u"key ff09 up"_qs};
+    QTest::newRow("{ENTER}: Return") << FillKey::Enter
+        << QStringList{u"key ff0d down"_qs, u"key ff0d up"_qs};
+}
+
+void TestFillPortal::eachStepKeyReachesThePortal() {
+    QFETCH(FillKey, key);
+    QFETCH(QStringList, keys);
+    QVERIFY(RestartPortal({}));
+    std::unique_ptr<TFillDesktop> desktop = MakePortalDesktop();
+    QVERIFY(desktop && desktop->Portal());
+    COMPARE_TEXT(Open(*desktop->Portal()), QString());
+    QVERIFY(desktop->SendKey(key));
+    QTRY_COMPARE_WITH_TIMEOUT(Log().mid(3), keys, 10000); // after the session's three calls
 }
 
 enum class After { Tab, Closing };
