@@ -19,6 +19,9 @@ class QWidget;
 
 namespace mizuka {
 
+class TFillControl;
+class TProfileHolder;
+
 // Message box flags, as the system passes them.
 inline constexpr int MB_OK = 0x0;
 inline constexpr int MB_ICONERROR = 0x10;
@@ -69,6 +72,13 @@ public:
     QString Title() const;
 
     QWidget* MainForm() const { return mainForm_; }
+    // The fill sequences of the run, which the command line's requests reach; nullptr
+    // until the main bar has made them.
+    TFillControl* Fill() const { return fill_; }
+    void SetFill(TFillControl* fill) { fill_ = fill; }
+    // The window holding the profile values read at start-up; nullptr until it is made.
+    TProfileHolder* ProfileHolder() const { return profileHolder_; }
+    void SetProfileHolder(TProfileHolder* holder) { profileHolder_ = holder; }
 
     // Seams for tests: the executable path that ExeName reports (empty: the real one), and
     // the test of whether the user can create files in a folder (empty: access(2)). Each
@@ -103,6 +113,8 @@ private:
     std::unique_ptr<QApplication> qapp_;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget* mainForm_ = nullptr;
+    TFillControl* fill_ = nullptr;
+    TProfileHolder* profileHolder_ = nullptr;
     MessageBoxHook messageBoxHook_;
     NativePath exeNameOverride_;
     std::function<bool(const NativePath&)> canCreateInOverride_;

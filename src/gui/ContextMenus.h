@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include "gui/TextForms.h"
 
-class QAbstractButton;
 class QAction;
 class QLineEdit;
 class QMenu;

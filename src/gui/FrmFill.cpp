@@ -9,7 +9,6 @@
 #include "gui/desktop/Fonts.h"
 #include "gui/fill/FillControl.h"
 #include "gui/fill/FillShortcut.h"
-#include "gui/FrmMizuka.h"
 #include "gui/widgets/AutoSize.h"
 
 namespace mizuka {
@@ -252,8 +251,8 @@ void TFormFill::CloseClick() {
 
 void OpenFillEditor(QWidget* settingsWindow) {
     auto* editor = settingsWindow->findChild<TFormFill*>(QString(), Qt::FindDirectChildrenOnly);
-    if (editor == nullptr && Form1 != nullptr) {
-        editor = new TFormFill(Form1->Fill(), settingsWindow);
+    if (editor == nullptr && Application->Fill() != nullptr) {
+        editor = new TFormFill(Application->Fill(), settingsWindow);
         editor->move(settingsWindow->pos() + QPoint(24, 24));
     }
     if (editor == nullptr) return;

@@ -218,6 +218,8 @@ TForm1::TForm1(TApplication*) {
         FCopyMenus->Watch(this->*row.button);
     // 入力...'s context menu runs the fill sequences.
     FFill = new TFillControl(this);
+    Application->SetFill(FFill);
+    Application->SetProfileHolder(this);
     FFill->Watch(Button17);
 
     FInputMode = 1;
@@ -272,7 +274,11 @@ void TForm1::FinishStartWhenRead() {
         QTimer::singleShot(1, this, &TForm1::FinishStartWhenRead);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (Application != nullptr && Application->Fill() == FFill) Application->SetFill(nullptr);
+    if (Application != nullptr && Application->ProfileHolder() == this)
+        Application->SetProfileHolder(nullptr);
+}
 
 void TForm1::ShowIdCaption(const QString& caption) {
     id->SetCaption(caption);
@@ -312,6 +318,10 @@ QLineEdit* TForm1::CopySource(const QAbstractButton* button) const {
 QAbstractButton* TForm1::ItemButton(int item) const {
     if (item < 0 || item >= FillItemCount) return nullptr;
     return this->*CopyTable[item].button;
+}
+
+std::optional<CopyItem> TForm1::FillItemNow(int item, Script script) const {
+    return CopyItemOf(ItemButton(item), int(script));
 }
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button, int script) const {

@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include "core/Profile.h"
+#include "gui/ProfileHolder.h"
 #include "gui/SiteList.h"
+#include "gui/fill/FillHost.h"
 #include "gui/TextForms.h"
 #include "ui_FrmMizuka.h"
 
@@ -20,11 +22,7 @@ class TCopyMenus;
 class TFillControl;
 class TForm2;
 
-// A site box's text as a message shows it: whole when short, otherwise its first and last
-// characters with "…" between.
-QString ShownInBox(const QString& text);
-
-class TForm1 : public QWidget, public Ui::TForm1 {
+class TForm1 : public QWidget, public Ui::TForm1, public TFillHost, public TProfileHolder {
     Q_OBJECT
 
 public:
@@ -63,7 +61,11 @@ public:
     const Company& CompanyData() const { return FCompany; }
     const Romaji& RomajiData() const { return FRomaji; }
     // What those values were read from: the file's encoding and each row's value there.
-    const ProfileFile& ProfileRead() const { return FProfileRead; }
+    const ProfileFile& ProfileRead() const override { return FProfileRead; }
+    Profile ProfileValues() const override {
+        return {FFullWidth, FFurigana, FKatakana, FContact, FCompany, FRomaji};
+    }
+    QWidget* HolderWindow() override { return this; }
 
     // The settings edit that a left click of this copy button copies now, in the current
     // script mode; nullptr for any other control.
@@ -82,19 +84,12 @@ public:
 
     // The copy button of fill item `item` (FillItems(), the copy buttons' order).
     QAbstractButton* ItemButton(int item) const;
-    // What the last Get! found, for a fill's {ID} and {PASS}, which take the site found
-    // for the text now in the site box and nothing older (the buttons keep the last site
-    // found, as they always have).
-    struct Lookup {
-        bool done = false;  // a Get! was made in this run
-        bool found = false; // and it found a site
-        QString text;       // the site box's text it looked up
-        std::string site, id, password; // as read, in the file's encoding `origin`
-        TextEncoding origin = TextEncoding::Cp932;
-    };
-    const Lookup& LastLookup() const { return FLastLookup; }
-    // The site box's text now.
-    QString SiteText() const;
+    // The fill's host: the items of the moment, the site the last Get! found (for the
+    // text it looked up; the buttons keep the last site found, as they always have).
+    std::optional<CopyItem> FillItemNow(int item, Script script) const override;
+    const SiteLookup& LastLookup() const override { return FLastLookup; }
+    QString SiteText() const override;
+    QWidget* HostWindow() override { return this; }
     // The fill sequences and the 入力... button's menu that runs them.
     TFillControl* Fill() const { return FFill; }
 
@@ -161,7 +156,7 @@ private:
     TCopyMenus* FCopyMenus = nullptr;
     TFillControl* FFill = nullptr;
     bool FSiteFound = false;
-    Lookup FLastLookup;
+    SiteLookup FLastLookup;
     TSiteList FSites; // the combo box's list, with each name's own bytes
     struct SiteSnapshot {
         TSiteNames names;

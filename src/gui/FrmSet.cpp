@@ -17,7 +17,7 @@
 #include "gui/desktop/Fonts.h"
 #include "gui/EditBytes.h"
 #include "gui/FrmFill.h"
-#include "gui/FrmMizuka.h"
+#include "gui/ProfileHolder.h"
 #include "gui/ProfileEdits.h"
 #include "gui/TextForms.h"
 #include "gui/widgets/AutoSize.h"
@@ -93,9 +93,9 @@ TForm2::TForm2(TApplication*) {
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
-    const Profile profile{Form1->FullWidth(),   Form1->Furigana(),    Form1->Katakana(),
-                          Form1->ContactData(), Form1->CompanyData(), Form1->RomajiData()};
-    FFile = Form1->ProfileRead();
+    const TProfileHolder* holder = Application->ProfileHolder();
+    const Profile profile = holder != nullptr ? holder->ProfileValues() : Profile{};
+    FFile = holder != nullptr ? holder->ProfileRead() : ProfileFile{};
     const TextEncoding origin = FFile.encoding;
     for (int row = 0; row < ProfileRowCount; ++row)
         SetEditBytes(this->*ProfileEdits[row], ProfileValue(profile, row), origin);
@@ -193,7 +193,7 @@ void TForm2::FillClick() {
 
 void TForm2::Button2Click() {
     close();
-    Form1->setVisible(true);
+    if (TProfileHolder* bar = Application->ProfileHolder()) bar->HolderWindow()->setVisible(true);
 }
 
 } // namespace mizuka

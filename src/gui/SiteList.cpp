@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QListView>
+#include <QTextBoundaryFinder>
 #include <QAbstractListModel>
 
 #include "gui/CodePageQString.h"
@@ -171,6 +172,39 @@ std::string TSiteList::SearchText(const QComboBox* combo, std::string typed) con
         return typed;
     if (combo->currentText() != combo->itemText(index)) return typed;
     return std::string(model->Bytes(index));
+}
+
+// The typed text as the not-found box shows it: whole when short; otherwise its first and
+// last characters with "…" between, so that a pasted page neither stalls the box's text
+// layout nor makes a box taller than the screen. Cuts fall between characters as the user
+// sees them, and each part holds at most two line breaks.
+QString ShownInBox(const QString& text) {
+    constexpr int Keep = 40; // characters at each end
+    constexpr int MaxBreaks = 2;
+    auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r'; };
+    // The finders see only a window at each end, so a long text costs what a short one does.
+    const qsizetype window = qsizetype(Keep) * 8;
+
+    const QString front = text.left(window);
+    QTextBoundaryFinder head(QTextBoundaryFinder::Grapheme, front);
+    qsizetype headEnd = 0;
+    for (int n = 0, breaks = 0; n < Keep; ++n) {
+        const qsizetype next = head.toNextBoundary();
+        if (next < 0 || (isBreak(front[headEnd]) && ++breaks > MaxBreaks)) break;
+        headEnd = next;
+    }
+    const qsizetype backStart = std::max<qsizetype>(0, text.size() - window);
+    const QString back = text.mid(backStart);
+    QTextBoundaryFinder tail(QTextBoundaryFinder::Grapheme, back);
+    tail.toEnd();
+    qsizetype tailStart = back.size();
+    for (int n = 0, breaks = 0; n < Keep; ++n) {
+        const qsizetype previous = tail.toPreviousBoundary();
+        if (previous < 0 || (isBreak(back[previous]) && ++breaks > MaxBreaks)) break;
+        tailStart = previous;
+    }
+    if (headEnd >= backStart + tailStart) return text;
+    return front.left(headEnd) + QStringLiteral("…") + back.mid(tailStart);
 }
 
 } // namespace mizuka

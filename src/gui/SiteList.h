@@ -15,6 +15,10 @@ class QComboBox;
 
 namespace mizuka {
 
+// A site box's text as a message shows it: whole when short, otherwise its first and last
+// characters with "…" between.
+QString ShownInBox(const QString& text);
+
 class TSiteList {
 public:
     // Replaces the combo box's items by `names`, text of a file read in `origin`, in

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gui/fill/FillControl.h"
-#include "gui/FrmMizuka.h"
+#include "gui/Application.h"
 
 namespace mizuka {
 
@@ -31,9 +31,9 @@ void AddFillHandler(TSingleInstance& instance) {
             if (arguments.size() != 1 || arguments[0].isEmpty())
                 return InstanceReply{2, QStringLiteral("mizuka: --%1 needs the name of a fill sequence")
                                             .arg(name)};
-            if (Form1 == nullptr || Form1->Fill() == nullptr)
+            if (Application == nullptr || Application->Fill() == nullptr)
                 return InstanceReply{1, QStringLiteral("mizuka: not ready to fill")};
-            TFillControl* fill = Form1->Fill();
+            TFillControl* fill = Application->Fill();
             const QString fault = name == QLatin1String(kFillRequest) ? fill->FillFocused(arguments[0])
                                                                       : fill->FillNext(arguments[0]);
             if (!fault.isEmpty()) return InstanceReply{1, QStringLiteral("mizuka: ") + fault};
@@ -42,8 +42,8 @@ void AddFillHandler(TSingleInstance& instance) {
             // waiting was told it failed, so nothing is filled behind it.
             if (name == QLatin1String(kFillRequest))
                 started.undelivered = [] {
-                    if (Form1 != nullptr && Form1->Fill() != nullptr && Form1->Fill()->Filler())
-                        Form1->Fill()->Filler()->Abort(
+                    if (Application != nullptr && Application->Fill() != nullptr)
+                        Application->Fill()->Filler()->Abort(
                             QStringLiteral("mizuka --fill が待ちきれずに終わったので、入力しません"));
                 };
             return started;

@@ -15,10 +15,11 @@
 #include "gui/CodePageQString.h"
 #include "gui/desktop/Clipboard.h"
 #include "gui/desktop/Fonts.h"
+#include "gui/fill/FillHost.h"
 #include "gui/fill/FillShortcut.h"
 #include "gui/fill/PortalKeys.h"
 #include "gui/fill/WaylandClipboard.h"
-#include "gui/FrmMizuka.h"
+#include "gui/SiteList.h"
 #include "gui/TextForms.h"
 
 namespace mizuka {
@@ -55,7 +56,7 @@ const std::vector<std::string>& TFillControl::FormNames() {
 }
 
 std::optional<CopyItem> TFillControl::StepItem(const FillStep& step) const {
-    return form_->CopyItemOf(form_->ItemButton(step.item), int(step.script));
+    return host_->FillItemNow(step.item, step.script);
 }
 
 QStringList TFillControl::OfferedForms(int item, int script) const {
@@ -94,8 +95,8 @@ QString TFillControl::FormFault(const FillSequence& sequence) const {
     return {};
 }
 
-TFillControl::TFillControl(TForm1* form)
-    : TMenuRequests(form), form_(form), focusWait_(new QTimer(this)),
+TFillControl::TFillControl(TFillHost* host)
+    : TMenuRequests(host->HostWindow()), host_(host), focusWait_(new QTimer(this)),
       stepHintTimer_(new QTimer(this)), secretTimer_(new QTimer(this)) {
     UseDesktop(MakeX11Desktop());
     focusWait_->setInterval(FocusPoll);
@@ -249,15 +250,15 @@ std::optional<std::vector<FillAction>> TFillControl::Actions(const FillSequence&
         }
         case FillStep::Kind::Id:
         case FillStep::Kind::Pass: {
-            const TForm1::Lookup& found = form_->LastLookup();
+            const SiteLookup& found = host_->LastLookup();
             if (!found.done) {
                 *fault = QStringLiteral("{ID} と {PASS} には、先にサイトを調べてください（Get!）");
                 return std::nullopt;
             }
             // Only the site found for the text the site box shows now: never the one
             // before a miss, nor one looked up for another text.
-            const QString shown = ShownInBox(form_->SiteText());
-            if (found.text != form_->SiteText()) {
+            const QString shown = ShownInBox(host_->SiteText());
+            if (found.text != host_->SiteText()) {
                 *fault = QStringLiteral("サイトの欄の「%1」はまだ調べていません。{ID} と {PASS} "
                                         "の前に Get! を押してください")
                              .arg(shown);
@@ -516,7 +517,7 @@ bool TFillControl::PutStepItem(const FillAction& item) {
 void TFillControl::ShowStepHint(const QString& text) {
     if (stepHint_ == nullptr) {
         // A tool-tip window: shown on top without taking the focus from the form.
-        stepHint_ = new QLabel(form_, Qt::ToolTip | Qt::WindowDoesNotAcceptFocus |
+        stepHint_ = new QLabel(host_->HostWindow(), Qt::ToolTip | Qt::WindowDoesNotAcceptFocus |
                                           Qt::WindowStaysOnTopHint);
         stepHint_->setAttribute(Qt::WA_ShowWithoutActivating);
         stepHint_->setFont(BarFont());
@@ -525,7 +526,7 @@ void TFillControl::ShowStepHint(const QString& text) {
     }
     stepHint_->setText(text);
     stepHint_->adjustSize();
-    const QRect bar = form_->frameGeometry();
+    const QRect bar = host_->HostWindow()->frameGeometry();
     stepHint_->move(bar.left(), bar.bottom() + 4);
     stepHint_->show();
     stepHintTimer_->start();

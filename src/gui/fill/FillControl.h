@@ -25,13 +25,13 @@ class QTimer;
 
 namespace mizuka {
 
-class TForm1;
+class TFillHost;
 
 class TFillControl : public TMenuRequests {
     Q_OBJECT
 
 public:
-    explicit TFillControl(TForm1* form);
+    explicit TFillControl(TFillHost* host);
     ~TFillControl() override;
 
     // The copy menu's conversions a step may name, as code-page-932 captions.
@@ -109,7 +109,7 @@ private:
     void GrabShortcuts();
     void ShortcutUsed(int index);
 
-    TForm1* form_;
+    TFillHost* host_;
     std::unique_ptr<TFillDesktop> desktop_;
     TFiller* filler_ = nullptr;
     FillSequences sequences_;
