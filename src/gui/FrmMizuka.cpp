@@ -27,6 +27,7 @@
 #include "gui/EditBytes.h"
 #include "gui/fill/FillControl.h"
 #include "gui/FrmSet.h"
+#include "gui/desktop/Accessibility.h"
 #include "gui/NothingCopied.h"
 #include "gui/TextForms.h"
 #include "gui/widgets/AutoSize.h"
@@ -145,6 +146,8 @@ private:
 } // namespace
 
 TForm1::TForm1(TApplication*) {
+    // A frame for screen readers, named by its title.
+    RegisterWindowRole(staticMetaObject.className(), QAccessible::Window);
     // The profile first, so that the site names are read on a worker thread while the
     // layout is built; the list is filled from them right after the first frame.
     const ProfileLocation& where = Application->Location();

@@ -17,6 +17,7 @@
 #include "gui/desktop/Fonts.h"
 #include "gui/EditBytes.h"
 #include "gui/FrmFill.h"
+#include "gui/desktop/Accessibility.h"
 #include "gui/ProfileHolder.h"
 #include "gui/ProfileEdits.h"
 #include "gui/TextForms.h"
@@ -66,6 +67,7 @@ QString CheckedRomaji(const QString& text, const QString& field) {
 } // namespace
 
 TForm2::TForm2(TApplication*) {
+    RegisterWindowRole(staticMetaObject.className(), QAccessible::Dialog);
     setFont(BarFont()); // before the layout, which every control inherits it from
     setupUi(this);
     LetEditsHoldAnyLength(this);

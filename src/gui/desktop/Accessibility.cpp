@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "gui/FrmMizuka.h"
-#include "gui/FrmSet.h"
+#include <map>
+#include <string>
 
 namespace mizuka {
 
@@ -70,19 +70,27 @@ private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
+std::map<std::string, QAccessible::Role>& WindowRoles() {
+    static std::map<std::string, QAccessible::Role> roles;
+    return roles;
+}
+
 QAccessibleInterface* Interface(const QString& className, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    if (className == QLatin1String(TForm2::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    if (const auto role = WindowRoles().find(className.toStdString()); role != WindowRoles().end())
+        return new QAccessibleWidget(widget, role->second);
     if (className == QLatin1String(QComboBox::staticMetaObject.className()))
         return new ComboBoxInterface(static_cast<QComboBox*>(widget));
     return nullptr;
 }
 
 } // namespace
+
+bool RegisterWindowRole(const char* className, QAccessible::Role role) {
+    WindowRoles()[className] = role;
+    return true;
+}
 
 void InstallAccessibleInterfaces() {
     // The toolkit asks the factories installed last first, so these come before its own.
