@@ -20,9 +20,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import fillharness as fh  # noqa: E402
 import mizukaui as ui  # noqa: E402
-from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
+import xharness as xh  # noqa: E402
+from xharness import check, cp932_file, ini_text, poll  # noqa: E402
 
-SKIP = 77
 
 
 def profile(s, sequences=None, shortcuts=None):
@@ -175,22 +175,13 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     missing = fh.missing_tools() + (["copyq"] if copyq and shutil.which("copyq") is None else [])
-    if missing:
-        print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
-        return SKIP
-    s = fh.FillSession(argv[1], argv[2], copyq=copyq)
-    try:
+
+    def journey(s):
         JOURNEYS[argv[2]](s)
         if copyq:
             no_item_kept(s)
-    except Failure as e:
-        print(f"FAIL {argv[2]}: {e}\n--- mizuka log ---\n{s.log()}", file=sys.stderr)
-        return 1
-    finally:
-        s.close()
-    print(f"ok {argv[2]}")
-    return 0
-
+    return xh.run_journey(argv[2], lambda: fh.FillSession(argv[1], argv[2], copyq=copyq),
+                          journey, missing)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

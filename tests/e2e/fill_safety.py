@@ -22,9 +22,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import fillharness as fh  # noqa: E402
 import mizukaui as ui  # noqa: E402
-from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
+import xharness as xh  # noqa: E402
+from xharness import check, cp932_file, ini_text, poll  # noqa: E402
 
-SKIP = 77
 
 # A login form whose script runs for a while on the first keys, as a page that validates
 # or re-renders does: the browser sees Ctrl+V at once, the page pastes only afterwards.
@@ -255,21 +255,8 @@ def main(argv):
     missing = fh.missing_tools()
     if argv[2] == "fill_busy_login_copyq" and shutil.which("copyq") is None:
         missing.append("copyq")
-    if missing:
-        print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
-        return SKIP
-    s = (BankSession if argv[2] == "fill_bank_login" else LoginSession)(argv[1], argv[2])
-    try:
-        JOURNEYS[argv[2]](s)
-    except Failure as e:
-        if os.environ.get("MIZUKA_E2E_KEEP"):
-            s.screenshot("root", os.path.join(s.aux, "failure.png"))
-        print(f"FAIL {argv[2]}: {e}\n--- mizuka log ---\n{s.log()}", file=sys.stderr)
-        return 1
-    finally:
-        s.close()
-    print(f"ok {argv[2]}")
-    return 0
+    session = BankSession if argv[2] == "fill_bank_login" else LoginSession
+    return xh.run_journey(argv[2], lambda: session(argv[1], argv[2]), JOURNEYS[argv[2]], missing)
 
 
 if __name__ == "__main__":

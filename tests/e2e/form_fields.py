@@ -16,6 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import mizukaui as ui  # noqa: E402
+import xharness as xh  # noqa: E402
 from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
 
 SKIP = 77
@@ -120,20 +121,8 @@ def main(argv):
         return SKIP
     missing = [t for t in ("chromium", "openbox", "dbus-daemon", "xdotool", "xclip")
                if shutil.which(t) is None]
-    if missing:
-        print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
-        return SKIP
-    s = FormSession(argv[1], "form_fields")
-    try:
-        split_fields(s)
-    except Failure as e:
-        print(f"FAIL split_fields: {e}\n--- mizuka log ---\n{s.log()}", file=sys.stderr)
-        return 1
-    finally:
-        s.close()
-    print("ok split_fields")
-    return 0
-
+    return xh.run_journey("split_fields", lambda: FormSession(argv[1], "form_fields"),
+                          split_fields, missing)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

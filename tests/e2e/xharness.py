@@ -15,6 +15,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -411,3 +412,35 @@ class Session:
 
     def __exit__(self, *exc):
         self.close()
+
+
+SKIP = 77
+
+
+def run_journey(name, make_session, journey, missing=(), logs=()):
+    """Runs one journey the way every script does: skipped (77) where a tool is missing;
+    on a Failure, says what failed, keeps a picture of the screen as aux/failure.png (the
+    folder stays with MIZUKA_E2E_KEEP=1) and prints mizuka's output and any other `logs`
+    (name, function giving the text); the session is closed in every case. Gives the exit
+    status."""
+    if missing:
+        print(f"skipped: {', '.join(missing)} missing", file=sys.stderr)
+        return SKIP
+    began = time.monotonic()
+    s = make_session()
+    try:
+        journey(s)
+    except Failure as e:
+        print(f"FAIL {name}: {e}", file=sys.stderr)
+        shot = os.path.join(s.aux, "failure.png")
+        if s.run(["import", "-window", "root", shot], check=False).returncode == 0:
+            print(f"screen at the failure: {shot}", file=sys.stderr)
+        for who, text in (("mizuka", lambda session: session.log()),) + tuple(logs):
+            output = text(s)
+            if output.strip():
+                print(f"--- {who}'s output ---\n{output}", file=sys.stderr)
+        return 1
+    finally:
+        s.close()
+    print(f"ok {name} ({time.monotonic() - began:.1f} s)")
+    return 0
