@@ -1,8 +1,8 @@
 #pragma once
-// Fill sequences in the running program: the sequences read from the profile, turned
-// into the items of the moment (the settings edits' texts, converted; the looked-up
-// site's ID and password), the 入力... button's menu that runs one in the window used
-// before Mizuka, and the request to fill the focused window.
+// Fill sequences in the running program: the sequences read from the profile, the 入力...
+// button's menu that runs one in the window used before Mizuka (given the focus back
+// first), the request to fill the focused window, the shortcuts, and the step-by-step mode
+// where no keys can be sent. What the steps turn into is TFillSteps'.
 
 #include <memory>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "core/FillSequence.h"
 #include "gui/ContextMenus.h"
 #include "gui/fill/FillDesktop.h"
+#include "gui/fill/FillSteps.h"
 #include "gui/fill/Filler.h"
 
 class QLabel;
@@ -34,15 +35,14 @@ public:
     explicit TFillControl(TFillHost* host);
     ~TFillControl() override;
 
-    // The copy menu's conversions a step may name, as code-page-932 captions.
-    static const std::vector<std::string>& FormNames();
-
-    // The conversions a copy step of `item` (FillItems()) in `script` may name now: the
-    // entries of that item's copy menu, by their captions without the key.
-    QStringList OfferedForms(int item, int script) const;
-    // The fill's refusal of the first copy step whose conversion its item's copy menu does
-    // not offer now ("2 番目の手順「〒:全角:スペース区切り」: …"); empty when there is none.
-    QString FormFault(const FillSequence& sequence) const;
+    // What the steps of a sequence turn into now (FillSteps.h).
+    static const std::vector<std::string>& FormNames() { return TFillSteps::FormNames(); }
+    QStringList OfferedForms(int item, int script) const { return steps_.OfferedForms(item, script); }
+    QString FormFault(const FillSequence& sequence) const { return steps_.FormFault(sequence); }
+    std::optional<std::vector<FillAction>> Actions(const FillSequence& sequence, QString* fault,
+                                                   bool keepEmpty = false) const {
+        return steps_.Actions(sequence, fault, keepEmpty);
+    }
 
     const FillSequences& Sequences() const { return sequences_; }
     // Reads the sequences from the profile again (after the editor saved them).
@@ -71,10 +71,6 @@ public:
     // keys reach the editor.
     void SuspendShortcuts(bool suspend);
 
-    // The items of a sequence now, or the reason it cannot run. With `keepEmpty` an empty
-    // item stays, as a paste of nothing.
-    std::optional<std::vector<FillAction>> Actions(const FillSequence& sequence, QString* fault,
-                                                   bool keepEmpty = false);
 
     TFiller* Filler() const { return filler_; }
     QMenu* Menu() const { return menu_; }
@@ -88,10 +84,7 @@ protected:
 
 private:
     const FillSequence* Find(const QString& name, QString* fault) const;
-    std::optional<CopyItem> StepItem(const FillStep& step) const;
     // The step's conversion, when the item's copy menu offers it.
-    static std::optional<TextForm> StepForm(const FillStep& step, const CopyItem& item);
-    static QString FormRefusal(const FillStep& step, int number);
     void Report(const QString& text);
     void WaitForFocus();
     QString Start(WindowId target);
@@ -110,6 +103,7 @@ private:
     void ShortcutUsed(int index);
 
     TFillHost* host_;
+    TFillSteps steps_;
     std::unique_ptr<TFillDesktop> desktop_;
     TFiller* filler_ = nullptr;
     FillSequences sequences_;
