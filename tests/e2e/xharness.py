@@ -153,6 +153,16 @@ def start_session_bus(session):
     session.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
 
+def journey_displays():
+    """The X displays a journey may take: those of MIZUKA_E2E_DISPLAYS ("200-299", so that
+    suites side by side on one machine keep apart), or else the first free one."""
+    spec = os.environ.get("MIZUKA_E2E_DISPLAYS", "").strip()
+    if not spec:
+        return [None]
+    first, _, last = spec.partition("-")
+    return list(range(int(first), int(last or first) + 1))
+
+
 class Session:
     """One scenario: a fresh folder holding a copy of the program, and an X server."""
 
@@ -175,21 +185,24 @@ class Session:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def _start_x(self, size):
+    def _try_x(self, size, display):
+        """Xvfb on `display` (None: the first free one); its number, or None when that
+        display is taken."""
         r, w = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
-             "-noreset"],
+            ["Xvfb"] + ([f":{display}"] if display is not None else []) +
+            ["-displayfd", str(w), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_child_setup)
         os.close(w)
-        self.procs.append(xvfb)
         number = b""
         deadline = time.monotonic() + TIMEOUT
         while not number.endswith(b"\n"):
             if time.monotonic() > deadline or xvfb.poll() is not None:
                 os.close(r)
-                raise Failure("Xvfb did not start")
+                if xvfb.poll() is None:
+                    xvfb.kill()
+                return None
             if not select.select([r], [], [], 0.1)[0]:
                 continue
             chunk = os.read(r, 16)
@@ -197,7 +210,19 @@ class Session:
                 break
             number += chunk
         os.close(r)
-        self.display = ":" + number.decode().strip()
+        self.procs.append(xvfb)
+        return number.decode().strip()
+
+    def _start_x(self, size):
+        for display in journey_displays():
+            number = self._try_x(size, display)
+            if number:
+                break
+        else:
+            raise Failure("Xvfb did not start" + (
+                f" on any display of MIZUKA_E2E_DISPLAYS={os.environ['MIZUKA_E2E_DISPLAYS']}"
+                if os.environ.get("MIZUKA_E2E_DISPLAYS") else ""))
+        self.display = ":" + number
         self.env = dict(os.environ)
         for var in ("WAYLAND_DISPLAY", "QT_IM_MODULE", "XMODIFIERS", "QT_SCALE_FACTOR",
                     "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "SESSION_MANAGER"):
