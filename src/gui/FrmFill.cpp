@@ -62,9 +62,6 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     ShortcutStatus->setVisible(shortcuts);
     Label5->setBuddy(shortcuts ? static_cast<QWidget*>(SeqShortcut) : ShortcutNote);
     SeqShortcut->installEventFilter(this);
-    // The edit inside has the focus: a screen reader names that one.
-    if (auto* keysEdit = SeqShortcut->findChild<QLineEdit*>())
-        keysEdit->setAccessibleName(SeqShortcut->accessibleName());
     connect(SeqShortcut, &QKeySequenceEdit::editingFinished, this, &TFormFill::ShortcutRecorded);
     ItemChosen();
     Load();
