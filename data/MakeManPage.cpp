@@ -38,7 +38,8 @@ std::string Roff(std::string_view text) {
             out += c;
         }
         // A line must not start with a control character.
-        if (out.back() == '\n' && i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == '\''))
+        if (out.back() == '\n' && i + 1 < text.size() &&
+            (text[i + 1] == '.' || text[i + 1] == '\''))
             out += "\\&";
     }
     return out;
@@ -49,14 +50,17 @@ bool Wide(std::string_view s, std::size_t at, std::size_t& length) {
     const auto b = static_cast<unsigned char>(s[at]);
     length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
     if (length != 3 || at + 2 >= s.size()) return false;
-    const char32_t c = char32_t(b & 0x0f) << 12 | char32_t(s[at + 1] & 0x3f) << 6 | char32_t(s[at + 2] & 0x3f);
+    const char32_t c =
+        char32_t(b & 0x0f) << 12 | char32_t(s[at + 1] & 0x3f) << 6 | char32_t(s[at + 2] & 0x3f);
     // Half-width katakana are no wide characters, but a word of them breaks as kana do.
     return (c >= 0x3000 && c <= 0x9fff) || (c >= 0xff01 && c <= 0xff9f);
 }
 
 // Signs a Japanese line may not start with, and those it may not end with.
 bool NoBreakBefore(std::string_view c) {
-    for (const std::string_view sign : {"、", "。", "）", "」", "・", "ー", "ｰ", "ﾞ", "ﾟ", "ｯ", "ｧ", "ｨ", "ｩ", "ｪ", "ｫ", "ｬ", "ｭ", "ｮ", "っ", "ゃ", "ゅ", "ょ", "ッ", "ャ", "ュ", "ョ"})
+    for (const std::string_view sign :
+         {"、", "。", "）", "」", "・", "ー", "ｰ",  "ﾞ",  "ﾟ",  "ｯ",  "ｧ",  "ｨ",  "ｩ",
+          "ｪ",  "ｫ",  "ｬ",  "ｭ",  "ｮ",  "っ", "ゃ", "ゅ", "ょ", "ッ", "ャ", "ュ", "ョ"})
         if (c == sign) return true;
     return false;
 }
@@ -92,7 +96,8 @@ std::string Synopsis(TextLanguage language) {
     bool first = true;
     for (const OptionHelp& o : CommandLineOptions()) {
         line += (first ? "" : " | ") + std::string("\\fB\\-\\-") + Dashes(o.longName) + "\\fR";
-        if (const char* argument = o.argument.In(language)) line += std::string(" \\fI") + argument + "\\fR";
+        if (const char* argument = o.argument.In(language))
+            line += std::string(" \\fI") + argument + "\\fR";
         first = false;
     }
     return line + "]\n";
@@ -154,12 +159,16 @@ int main(int argc, char** argv) {
             lines.push_back(line);
         page.str({});
         // Two lines of text that end and start in Japanese are one run: no blank between.
-        const auto text = [](const std::string& l) { return !l.empty() && l[0] != '.' && l[0] != '\''; };
+        const auto text = [](const std::string& l) {
+            return !l.empty() && l[0] != '.' && l[0] != '\'';
+        };
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::size_t length = 0, last = lines[i].size();
-            while (last > 0 && (static_cast<unsigned char>(lines[i][last - 1]) & 0xc0) == 0x80) --last;
-            const bool joined = i + 1 < lines.size() && text(lines[i]) && text(lines[i + 1]) && last > 0 &&
-                                Wide(lines[i], last - 1, length) && Wide(lines[i + 1], 0, length);
+            while (last > 0 && (static_cast<unsigned char>(lines[i][last - 1]) & 0xc0) == 0x80)
+                --last;
+            const bool joined = i + 1 < lines.size() && text(lines[i]) && text(lines[i + 1]) &&
+                                last > 0 && Wide(lines[i], last - 1, length) &&
+                                Wide(lines[i + 1], 0, length);
             page << BreakPoints(lines[i]) << (joined ? "\\c\n" : "\n");
         }
     }

@@ -1064,7 +1064,7 @@ void TestFill::editorOffersTheItemsForms() {
     QString fault;
     QVERIFY(!w.form1->Fill()->Actions(*parsed, &fault));
     const QString box = testsupport::TheSeams().boxes[0].text;
-    QVERIFY2(box.contains(u"[入力手順] x: "_qs + fault) && fault.endsWith(u"この項目には使えない変換です"_qs),
+    QVERIFY2(box.contains(u"入力手順「x」は保存できません: "_qs + fault) && fault.endsWith(u"この項目には使えない変換です"_qs),
              qPrintable(box));
     testsupport::TheSeams().Clear();
 }

@@ -85,10 +85,11 @@ private slots:
                               << QStringList{"PageControl1", "mPanynam", "mPostnam", "mSectnam",
                                              "mEmail",       "mTelnumb", "mFaxnumb", "mUrl"} +
                                      tail;
+        // The shortcut field shows on X11 only (the accessibility journey walks it there).
         QTest::newRow("入力手順") << "Editor" << -1
                                   << QStringList{"SeqList",  "NewButton", "DeleteButton", "SeqName",
-                                                 "SeqShortcut", "SeqSteps", "ItemBox", "ScriptBox",
-                                                 "FormBox",  "AddButton", "SaveButton", "CloseButton"};
+                                                 "SeqSteps", "ItemBox",   "ScriptBox",    "FormBox",
+                                                 "AddButton", "SaveButton", "CloseButton"};
     }
     void tabOrder() {
         QFETCH(QString, window);

@@ -9,13 +9,19 @@ namespace mizuka {
 namespace {
 
 constexpr OptionHelp Options[] = {
-    {"h", "help", {nullptr, nullptr},
+    {"h",
+     "help",
+     {nullptr, nullptr},
      {"Shows this help and ends.", "このヘルプを表示して終了します。"},
      {nullptr, nullptr}},
-    {"v", "version", {nullptr, nullptr},
+    {"v",
+     "version",
+     {nullptr, nullptr},
      {"Shows the version and ends.", "バージョンを表示して終了します。"},
      {nullptr, nullptr}},
-    {nullptr, "fill", {"name", "名前"},
+    {nullptr,
+     "fill",
+     {"name", "名前"},
      {"Has the running Mizuka fill the window that has the focus with the fill sequence of "
       "that name.",
       "動いている Mizuka が、フォーカスのあるウィンドウにその名前の入力手順で入力します。"},
@@ -29,7 +35,9 @@ constexpr OptionHelp Options[] = {
       "X11 では、入力手順の編集画面で入力手順ごとに Mizuka 自身が受け取るショートカットも"
       "設定できます（プロファイルに保存されます）。"
       "Mizuka が動いていなければ起動して、その前にフォーカスのあったウィンドウに入力します。"}},
-    {nullptr, "fill-next", {"name", "名前"},
+    {nullptr,
+     "fill-next",
+     {"name", "名前"},
      {"Puts the next item of the fill sequence of that name on the clipboard, one item per "
       "call, where keys cannot be sent.",
       "キーを送れない環境で、その名前の入力手順の次の項目をクリップボードに置きます"
@@ -147,14 +155,18 @@ std::string HelpText(TextLanguage language) {
     std::string list;
     for (const OptionHelp& o : Options) {
         std::string names = std::string("--") + o.longName;
-        if (o.argument.In(language) != nullptr) names += std::string(" <") + o.argument.In(language) + ">";
+        if (o.argument.In(language) != nullptr)
+            names += std::string(" <") + o.argument.In(language) + ">";
         usage += (&o == Options ? "" : " | ") + names;
-        std::string item = o.shortName ? std::string("  -") + o.shortName + ", " + names : "  " + names;
+        std::string item =
+            o.shortName ? std::string("  -") + o.shortName + ", " + names : "  " + names;
         const std::size_t used = Width(item);
-        item += used + 2 > column ? "\n" + std::string(column, ' ') : std::string(column - used, ' ');
+        item +=
+            used + 2 > column ? "\n" + std::string(column, ' ') : std::string(column - used, ' ');
         list += item + Fold(o.help.In(language), column, width) + "\n";
     }
-    return usage + "]\n" + HelpSummary.In(language) + "\n\n" + OptionsTitle.In(language) + ":\n" + list;
+    return usage + "]\n" + HelpSummary.In(language) + "\n\n" + OptionsTitle.In(language) + ":\n" +
+           list;
 }
 
 } // namespace mizuka
