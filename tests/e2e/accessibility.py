@@ -246,6 +246,7 @@ class FocusEvents:
         from gi.repository import GLib
         self.context = GLib.MainContext.default()
         self.heard = []
+        self.every = []  # every one heard, over all walks
         self._listen = lambda event: self._event(event)
         pyatspi.Registry.registerEventListener(self._listen, "object:state-changed:focused")
 
@@ -259,6 +260,7 @@ class FocusEvents:
                     parent.getRoleName() == "combo box":
                 acc = parent
             self.heard.append((acc.getRoleName(), acc.name or ""))
+            self.every.append((acc.getRoleName(), acc.name or "", acc.description or ""))
         except Exception as e:  # an object gone meanwhile (a popup's): heard as such
             self.heard.append(("gone", str(e)))
 
@@ -388,7 +390,9 @@ def journey(s, pyatspi):
     s.focus(settings)
     for secret, what in ((password, "password"), (site_id, "ID")):
         check_nothing_left(pyatspi, app, secret, what)
-        sent = events.carrying(secret)
+        sent = events.carrying(secret) + [
+            e for e in focus.every if secret in e[2] or secret in e[1] and
+            not (what == "ID" and e[:2] == ("push button", secret + "(I)"))]
         check(not sent, f"the {what} {secret!r} was sent in events while walking: {sent}")
     if s.env.get("LANG") == LOCALE and japanese_texts():
         check_toolkit_texts(s, pyatspi, app, settings)
