@@ -161,6 +161,9 @@ def main():
             failures.append(f"{man} is missing")
         elif shutil.which("man"):
             failures += check_man(man)
+        # The Japanese page, where man looks under a Japanese locale (read by manual_pages.py).
+        if not os.path.isfile(os.path.join(share, "man", "ja", "man1", "mizuka.1.gz")):
+            failures.append("share/man/ja/man1/mizuka.1.gz is missing")
 
         icons = {}
         for size in sizes:

@@ -13,6 +13,7 @@
 #include "gui/Application.h"
 #include "gui/CodePageQString.h"
 #include "gui/desktop/CommandLine.h"
+#include "gui/desktop/CommandLineTexts.h"
 #include "gui/desktop/SingleInstance.h"
 #include "gui/fill/FillCommand.h"
 #include "gui/fill/FillControl.h"
@@ -32,8 +33,10 @@ int main(int argc, char** argv) {
         TSingleInstance instance(profile);
         instance.SetHandler(QString::fromLatin1(kRaiseRequest), [profile](const QStringList&) {
             RaiseWindow(Application->MainForm());
-            return InstanceReply{0, QStringLiteral("mizuka: already running on the profile %1; "
-                                                   "its main bar was raised")
+            return InstanceReply{0, QString::fromUtf8(InMessageLanguage(
+                                        "mizuka: already running on the profile %1; its main "
+                                        "bar was raised",
+                                        "mizuka: プロファイル %1 で動いています。そのバーを前面に出しました"))
                                         .arg(FromNativePath(profile))};
         });
         AddFillHandler(instance);

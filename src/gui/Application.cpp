@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -170,15 +171,29 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 int TApplication::MessageBox(const QString& qtext, const QString& qcaption, int flags) {
     if (messageBoxHook_)
         return messageBoxHook_(qtext, qcaption, flags);
-    QMessageBox box(QMessageBox::NoIcon, qcaption, qtext, QMessageBox::Ok,
+    const bool ask = (flags & 0xF) == MB_YESNOCANCEL;
+    QMessageBox box(QMessageBox::NoIcon, qcaption, qtext,
+                    ask ? QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel
+                        : QMessageBox::Ok,
                     QApplication::activeWindow());
     if ((flags & 0xF0) == MB_ICONERROR)
         box.setIcon(QMessageBox::Critical);
+    if ((flags & 0xF0) == MB_ICONQUESTION)
+        box.setIcon(QMessageBox::Question);
+    if (ask) {
+        // The house's words, whatever the toolkit's translation says.
+        box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("破棄(&D)"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     box.setTextFormat(Qt::PlainText); // the text holds what the user typed, shown as typed
     // Modal for the whole program: every window is disabled until it is dismissed.
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-    return 1;
+    const int pressed = box.exec();
+    if (!ask) return IDOK;
+    return pressed == QMessageBox::Save ? IDYES : pressed == QMessageBox::Discard ? IDNO : IDCANCEL;
 }
 
 NativePath TApplication::ExeName() const {

@@ -24,7 +24,14 @@ class TProfileHolder;
 
 // Message box flags, as the system passes them.
 inline constexpr int MB_OK = 0x0;
+inline constexpr int MB_YESNOCANCEL = 0x3;
 inline constexpr int MB_ICONERROR = 0x10;
+inline constexpr int MB_ICONQUESTION = 0x20;
+// The buttons a box returns.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 class TApplication {
 public:
@@ -57,7 +64,8 @@ public:
     void ShowCurrentException() noexcept;
 
     // A modal message box owned by the application. Text and caption are code-page-932
-    // bytes. Returns the button pressed (1 for OK).
+    // bytes. Returns the button pressed (IDOK; with MB_YESNOCANCEL, IDYES for 保存, IDNO
+    // for 破棄 and IDCANCEL for キャンセル or Esc).
     int MessageBox(const std::string& text, const std::string& caption, int flags);
     // The same for text that is already Unicode, so that what the user typed is shown
     // exactly, also characters that the code page cannot hold.

@@ -1,11 +1,16 @@
 #include "gui/FrmFill.h"
 
+#include <algorithm>
+#include <optional>
+
+#include <QCloseEvent>
 #include <QKeyEvent>
 
 #include "core/AnsiStrings.h"
 #include "core/ProfileLocation.h"
 #include "gui/Application.h"
 #include "gui/CodePageQString.h"
+#include "gui/desktop/Accessibility.h"
 #include "gui/desktop/Fonts.h"
 #include "gui/fill/FillControl.h"
 #include "gui/fill/FillShortcut.h"
@@ -32,6 +37,7 @@ QString StepsAsLines(const FillSequence& s) {
 
 TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     : QWidget(parent, Qt::Window), control_(control) {
+    RegisterWindowRole(staticMetaObject.className(), QAccessible::Dialog);
     setFont(BarFont()); // before the layout, as the settings window
     setupUi(this);
     WidenLabelsToTextBeforeShown(this);
@@ -61,12 +67,22 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     Load();
 }
 
+TFormFill::~TFormFill() {
+    // The controls go after this part of the window: what they signal as they go (the
+    // shortcut field losing the focus) must not reach it.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+        child->removeEventFilter(this);
+    }
+}
+
 bool TFormFill::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == SeqShortcut) {
+    if (watched == SeqShortcut && control_) {
         // While it records, the shortcuts are the edit's, not the desktop's.
         if (event->type() == QEvent::FocusIn) control_->SuspendShortcuts(true);
         if (event->type() == QEvent::FocusOut) control_->SuspendShortcuts(false);
-        // Delete and Backspace alone clear it (they are no shortcut of their own).
+        // Delete and Backspace alone clear it (they are no shortcut of their own); Esc
+        // gives up the recording and keeps the combination it had.
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->modifiers() == Qt::NoModifier &&
@@ -76,13 +92,30 @@ bool TFormFill::eventFilter(QObject* watched, QEvent* event) {
                 ShowShortcutStatus(shortcut_, QString());
                 return true;
             }
+            if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Escape) {
+                SeqShortcut->setKeySequence(shortcut_);
+                ShowShortcutStatus(shortcut_, ShortcutWarning(shortcut_));
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormFill::closeEvent(QCloseEvent* event) {
+    if (Unsaved()) {
+        const int answer = Application->MessageBox(
+            u"入力手順の変更が保存されていません。保存しますか？"_qs, Application->Title(),
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES && !Save()) return event->ignore();
+        if (answer == IDNO) Load(SeqName->text(), current_); // opened again, it shows the file
+        if (answer != IDYES && answer != IDNO) return event->ignore();
+    }
+    QWidget::closeEvent(event);
+}
+
 void TFormFill::hideEvent(QHideEvent* event) {
-    control_->SuspendShortcuts(false);
+    if (control_) control_->SuspendShortcuts(false);
     QWidget::hideEvent(event);
 }
 
@@ -104,7 +137,7 @@ void TFormFill::ShowShortcutStatus(const QKeySequence& keys, const QString& text
     ShortcutStatus->setText(text.isEmpty() ? QString() : ShortcutText(keys) + u": "_qs + text);
 }
 
-void TFormFill::Load() {
+void TFormFill::Load(const QString& select, int row) {
     entries_.clear();
     inFile_.clear();
     const FillSequences& in = control_->Sequences();
@@ -112,13 +145,22 @@ void TFormFill::Load() {
         entries_.push_back({FromCp932(s.name), StepsAsLines(s), FromCp932(s.shortcut)});
         if (!in.builtIn) inFile_.push_back(s.name);
     }
+    loaded_ = entries_;
     current_ = -1;
     SeqList->clear();
     for (const Entry& e : entries_)
         SeqList->addItem(e.name);
-    SeqList->setCurrentRow(entries_.empty() ? -1 : 0);
+    const auto named = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.name == select; });
+    if (named != entries_.end()) row = int(named - entries_.begin());
+    SeqList->setCurrentRow(entries_.empty() ? -1 : std::clamp(row, 0, int(entries_.size()) - 1));
     Show(SeqList->currentRow());
     OfferForms(); // the items' texts may have changed since
+}
+
+bool TFormFill::Unsaved() {
+    Keep();
+    return entries_ != loaded_;
 }
 
 void TFormFill::Keep() {
@@ -201,48 +243,70 @@ void TFormFill::AddClick() {
 }
 
 void TFormFill::SaveClick() {
+    Save();
+}
+
+bool TFormFill::Refuse(const QString& text) {
+    Application->MessageBox(text, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool TFormFill::Save() {
     Keep();
-    Application->Guard([this] {
-        const NativePath& file = Application->Location().file;
-        const std::string where = "[" + FillSection() + "] ";
-        std::vector<FillSequence> sequences;
-        for (const Entry& e : entries_) {
-            const std::string name = ToCp932(e.name, u"入力手順の名前"_qs);
-            if (const std::string fault = FillNameFault(name); !fault.empty())
-                throw Exception::AboutFile(file, ": " + where + name + ": " + fault);
-            for (const FillSequence& s : sequences)
-                if (SameTextAscii(s.name, name))
-                    throw Exception::AboutFile(
-                        file, ": " + where + name + ": " + ToCp932(u"同じ名前の入力手順があります"_qs));
-            std::string error;
-            QStringList lines;
-            for (const QString& line : e.steps.split(u'\n'))
-                if (!line.trimmed().isEmpty()) lines << line;
-            const auto parsed = ParseFillSequence(name, ToCp932(lines.join(u','), e.name),
-                                                  TFillControl::FormNames(), error);
-            if (!parsed) throw Exception::AboutFile(file, ": " + where + name + ": " + error);
-            // The fill's own refusal, now rather than at the fill.
-            if (const QString fault = control_->FormFault(*parsed); !fault.isEmpty())
-                throw Exception::AboutFile(file, ": " + where + name + ": " + ToCp932(fault));
-            sequences.push_back(*parsed);
-            if (e.shortcut.isEmpty()) continue;
-            const std::string keysWhere = "[" + FillShortcutSection() + "] " + name + ": ";
-            if (const QString fault = ShortcutFault(QKeySequence::fromString(
-                    e.shortcut, QKeySequence::PortableText));
-                !fault.isEmpty())
-                throw Exception::AboutFile(file, ": " + keysWhere + ToCp932(e.shortcut + u' ' + fault));
-            for (const FillSequence& s : sequences)
-                if (s.shortcut == e.shortcut.toStdString())
-                    throw Exception::AboutFile(
-                        file, ": " + keysWhere +
-                                  ToCp932(u"%1 は入力手順「%2」にもあります"_qs.arg(e.shortcut, FromCp932(s.name))));
-            sequences.back().shortcut = e.shortcut.toStdString();
+    // The faults of what is typed here name the sequence, not the file: nothing of it is
+    // in the file yet.
+    std::vector<FillSequence> sequences;
+    for (const Entry& e : entries_) {
+        const auto unsavable = [&](const QString& why) {
+            return Refuse(u"入力手順「%1」は保存できません: %2"_qs.arg(e.name, why));
+        };
+        std::string name;
+        try {
+            name = ToCp932(e.name, u"入力手順の名前"_qs);
+        } catch (const Exception& x) {
+            return unsavable(FromCp932(x.Message()));
         }
+        if (const std::string fault = FillNameFault(name); !fault.empty())
+            return unsavable(FromCp932(fault));
+        for (const FillSequence& s : sequences)
+            if (SameTextAscii(s.name, name)) return unsavable(u"同じ名前の入力手順があります"_qs);
+        std::string error;
+        QStringList lines;
+        for (const QString& line : e.steps.split(u'\n'))
+            if (!line.trimmed().isEmpty()) lines << line;
+        std::optional<FillSequence> parsed;
+        try {
+            parsed = ParseFillSequence(name, ToCp932(lines.join(u','), e.name),
+                                       TFillControl::FormNames(), error);
+        } catch (const Exception& x) {
+            return unsavable(FromCp932(x.Message()));
+        }
+        if (!parsed) return unsavable(FromCp932(error));
+        // The fill's own refusal, now rather than at the fill.
+        if (const QString fault = control_->FormFault(*parsed); !fault.isEmpty())
+            return unsavable(fault);
+        sequences.push_back(*parsed);
+        if (e.shortcut.isEmpty()) continue;
+        const QKeySequence keys = QKeySequence::fromString(e.shortcut, QKeySequence::PortableText);
+        if (const QString fault = ShortcutFault(keys); !fault.isEmpty())
+            return Refuse(u"入力手順「%1」のショートカット %2 は使えません: %3"_qs.arg(
+                e.name, e.shortcut, fault));
+        for (const FillSequence& s : sequences)
+            if (s.shortcut == e.shortcut.toStdString())
+                return Refuse(u"入力手順「%1」のショートカット %2 は入力手順「%3」も使っています"_qs.arg(
+                    e.name, e.shortcut, FromCp932(s.name)));
+        sequences.back().shortcut = e.shortcut.toStdString();
+    }
+    bool saved = false;
+    Application->Guard([&] {
+        const NativePath& file = Application->Location().file;
         PrepareProfileFolder(Application->Location());
         SaveFillSequences(file, sequences, inFile_, Application->Location().installed ? 0600 : 0666);
+        saved = true;
         control_->Reload();
-        Load();
+        Load(SeqName->text(), current_);
     });
+    return saved;
 }
 
 void TFormFill::CloseClick() {
@@ -256,7 +320,8 @@ void OpenFillEditor(QWidget* settingsWindow) {
         editor->move(settingsWindow->pos() + QPoint(24, 24));
     }
     if (editor == nullptr) return;
-    editor->Load();
+    // Edits left when the settings window closed over it stay until saved or dropped.
+    if (!editor->Unsaved()) editor->Load(editor->SeqName->text());
     editor->show();
     editor->raise();
     editor->activateWindow();

@@ -1,27 +1,32 @@
 #pragma once
 // The window that edits the fill sequences, opened from the settings window: the list of
 // sequences, a name and the steps one per line, pickers that add a step, and a save that
-// writes only the section of the sequences.
+// writes only the section of the sequences. Closing it with unsaved edits asks first.
 
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
+#include "gui/fill/FillControl.h"
 #include "ui_FrmFill.h"
 
 namespace mizuka {
 
-class TFillControl;
 
 class TFormFill : public QWidget, public Ui::TFormFill {
     Q_OBJECT
 
 public:
     TFormFill(TFillControl* control, QWidget* parent);
+    ~TFormFill() override;
 
-    // Shows the sequences as they are now in use.
-    void Load();
+    // Shows the sequences as they are now in use, the one named `select` chosen (else the
+    // one at `row`, else the first).
+    void Load(const QString& select = QString(), int row = 0);
+    // Whether the edits differ from what was loaded.
+    bool Unsaved();
 
 public slots:
     void NewClick();
@@ -30,8 +35,8 @@ public slots:
     void SaveClick();
     void CloseClick();
 
-private:
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -39,7 +44,13 @@ private:
     struct Entry {
         QString name, steps; // steps one per line
         QString shortcut;    // portable text, empty for none
+        bool operator==(const Entry&) const = default;
     };
+    // Checks and writes the sequences; false when a fault was shown instead.
+    bool Save();
+    // The box of a sequence the save refuses, naming it and why (not the file: the text
+    // is not in it yet); false.
+    bool Refuse(const QString& text);
     void Keep();     // the edits into the current entry
     void Show(int row);
     void ItemChosen();
@@ -50,8 +61,10 @@ private:
     void ShortcutRecorded();
     void ShowShortcutStatus(const QKeySequence& keys, const QString& text);
 
-    TFillControl* control_;
+    // The main bar's; it may go first when the program ends, the editor's focus-out after it.
+    QPointer<TFillControl> control_;
     std::vector<Entry> entries_;
+    std::vector<Entry> loaded_; // as Load showed them, to tell unsaved edits
     std::vector<std::string> inFile_; // names the profile holds, to empty when removed
     int current_ = -1;
     QKeySequence shortcut_; // the field's last accepted combination

@@ -6,7 +6,11 @@ edit named by its label; the site box named, also with text in it, which is its 
 each copy button describing what it copies; no ID or password left in the widget tree after a
 copy while the X clipboard still holds it, and none sent out in a text-changed event on the
 way; and the toolkit's own texts (an edit's context menu, the tab bar's scroll buttons) in
-Japanese where Qt's translations are installed.
+Japanese where Qt's translations are installed. Tab reaches every control of the main bar,
+the サイトを開く picture button among them, and of the fill sequences' editor, a dialog
+named by its title whose list and pickers are named by what they are, each control heard
+with a role and a name as it gets the focus; walking them sends neither the ID nor the
+password in an event.
 
     accessibility.py PROGRAM
 
@@ -100,6 +104,7 @@ class Node:
         self.name = acc.name or ""
         self.description = acc.description or ""
         self.showing = acc.getState().contains(pyatspi.STATE_SHOWING)
+        self.enabled = acc.getState().contains(pyatspi.STATE_ENABLED)
         try:
             self.text = acc.queryText().getText(0, -1)
         except NotImplementedError:
@@ -183,6 +188,23 @@ def check_main_bar(pyatspi, app):
           f"copy buttons and their descriptions:\n{described}\nexpected\n{sorted(COPY_BUTTONS)}")
 
 
+def check_editor(s, pyatspi, app, focus):
+    """The editor opened from the keyboard (Alt+J): a dialog named by its title, its list
+    and pickers named, every control reached by Tab with a name; Alt+C closes it."""
+    s.key("alt+j")
+    editor = tree(pyatspi, app, EDITOR)
+    check(editor.role == "dialog", f"the editor is a {editor.role}, not a dialog")
+    named = {(n.role, n.name) for n in editor.all() if (n.role, n.name) in EDITOR_NAMED}
+    check(named == EDITOR_NAMED, f"the editor's list and pickers are named "
+                                 f"{[(n.role, n.name) for n in editor.all() if n.role in ('list', 'combo box')]}")
+    window = s.window("^" + EDITOR + "$")
+    s.focus(window)
+    walked = focus.walk(s)
+    check_walk(walked, tree(pyatspi, app, EDITOR), "the editor")
+    s.key("alt+c")
+    s.gone(window)
+
+
 def icon_sizes(s, window):
     """The sizes of the window's icons in _NET_WM_ICON, which the window manager and the
     task switcher show: (width, height, then the pixels) for each."""
@@ -205,6 +227,71 @@ def check_nothing_left(pyatspi, app, secret, what):
             check(shown or all(secret not in f for f in (n.name, n.description, n.text or "")),
                   f"the {what} {secret!r} is readable in the tree: {n.role} {n.name!r} "
                   f"{n.text!r}")
+
+
+# The controls a user reaches with Tab, by the role at-spi gives them.
+CONTROLS = ("push button", "toggle button", "combo box", "text", "list", "page tab list",
+            "check box", "radio button", "spin button")
+# The fill sequences' editor: its window, and the names its list and pickers must have.
+EDITOR = "入力手順"
+EDITOR_NAMED = {("list", "入力手順"), ("combo box", "項目"), ("combo box", "表記"),
+                ("combo box", "変換")}
+
+
+class FocusEvents:
+    """The objects that get the focus, as a screen reader hears them: (role, name) of each
+    focus event's source; an edit inside a combo box is heard as the combo box."""
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.heard = []
+        self.every = []  # every one heard, over all walks
+        self._listen = lambda event: self._event(event)
+        pyatspi.Registry.registerEventListener(self._listen, "object:state-changed:focused")
+
+    def _event(self, event):
+        if not event.detail1 or event.source is None:
+            return
+        acc = event.source
+        try:
+            parent = acc.parent
+            if acc.getRoleName() == "text" and parent is not None and \
+                    parent.getRoleName() == "combo box":
+                acc = parent
+            self.heard.append((acc.getRoleName(), acc.name or ""))
+            self.every.append((acc.getRoleName(), acc.name or "", acc.description or ""))
+        except Exception as e:  # an object gone meanwhile (a popup's): heard as such
+            self.heard.append(("gone", str(e)))
+
+    def pump(self):
+        while self.context.pending():
+            self.context.iteration(False)
+
+    def walk(self, s, limit=60):
+        """Presses Tab until the focus comes back to where the first Tab took it; what got
+        the focus after each, in order, that first one at both ends."""
+        self.pump()
+        self.heard.clear()
+        walked = []
+        while len(walked) < 2 or walked[-1] != walked[0]:
+            check(len(walked) < limit, f"Tab does not come round: {walked}")
+            before = len(self.heard)
+            s.key("Tab")
+            poll("a focus event after Tab", lambda: self.pump() or len(self.heard) > before)
+            walked.append(self.heard[-1])
+        return walked
+
+
+def check_walk(walked, window, what):
+    """Tab went round once: every control of the window's tree that shows was reached,
+    and each was heard with a name."""
+    shown = {(n.role, n.name) for n in window.all()
+             if n.showing and n.enabled and n.role in CONTROLS and (n.role != "text" or n.name)}
+    unnamed = [w for w in walked if not w[1] or w[0] not in CONTROLS]
+    check(not unnamed, f"{what}: focused without a role of a control or a name: {unnamed}")
+    missed = shown - set(walked)
+    check(not missed, f"{what}: not reached by Tab: {sorted(missed)}\nwalked: {walked}")
 
 
 class TextEvents:
@@ -286,10 +373,27 @@ def journey(s, pyatspi):
         check(not sent and secret not in events.inserted(),
               f"the {what} {secret!r} was sent in text-changed events: {sent}")
 
+    # Tab goes round the whole bar, the picture button right after the site box.
+    focus = FocusEvents(pyatspi)
+    s.focus(main)
+    s.click(main, *ui.MAIN["combo"])
+    walked = focus.walk(s)
+    check(walked[0] == ("push button", "サイトを開く"),
+          f"after the site box, Tab reaches {walked[0]}, not サイトを開く")
+    check_walk(walked, tree(pyatspi, app, "Mizuka!"), "the main bar")
+
     # The settings window lies over part of the main bar: opened last.
     settings = ui.open_settings(s, main)
     check_settings(pyatspi, app)
     check_nothing_left(pyatspi, app, password, "password")
+    check_editor(s, pyatspi, app, focus)
+    s.focus(settings)
+    for secret, what in ((password, "password"), (site_id, "ID")):
+        check_nothing_left(pyatspi, app, secret, what)
+        sent = events.carrying(secret) + [
+            e for e in focus.every if secret in e[2] or secret in e[1] and
+            not (what == "ID" and e[:2] == ("push button", secret + "(I)"))]
+        check(not sent, f"the {what} {secret!r} was sent in events while walking: {sent}")
     if s.env.get("LANG") == LOCALE and japanese_texts():
         check_toolkit_texts(s, pyatspi, app, settings)
     else:

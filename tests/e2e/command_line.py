@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The command line of the real program: --help and --version answer and end with 0, every
 other argument is ignored (never an error, never handed to Qt), and a start without a
-display is one line on standard error and exit status 1.
+display is one line on standard error and exit status 1. The help and the messages are
+Japanese under a Japanese UTF-8 locale and plain ASCII English otherwise (LANG=C, LC_ALL=C
+over a Japanese LANG, a Japanese locale in EUC-JP).
 
     command_line.py PROGRAM    (MIZUKA_VERSION in the environment)
 """
@@ -13,13 +15,16 @@ import sys
 import tempfile
 
 VERSION = f"mizuka {os.environ['MIZUKA_VERSION']}\n"  # from the build
-USAGE = "Usage: mizuka [options]\n"
+USAGE = "Usage: mizuka [--help | --version | --fill <name> | --fill-next <name>]\n"
+USAGE_JA = "使い方: mizuka [--help | --version | --fill <名前> | --fill-next <名前>]\n"
 NO_DISPLAY = "mizuka: cannot open the display"
+NO_DISPLAY_JA = "mizuka: ディスプレイを開けません"
+JA = {"LANG": "ja_JP.UTF-8"}
 
 # (arguments, environment changes, exit status, what standard output is, standard error)
-# None in the environment removes the variable. Standard output is compared whole for the
-# version, by its first line for the usage; standard error must be empty or one line
-# starting with the display message.
+# None in the environment removes the variable; LANG is C unless a case sets it. Standard
+# output is compared whole for the version, by its first line for the usage; standard error
+# must be empty or one line starting with the display message.
 CASES = [
     (["--version"], {}, 0, VERSION, ""),
     (["-v"], {}, 0, VERSION, ""),
@@ -35,6 +40,13 @@ CASES = [
     ([], {"DISPLAY": ":98765"}, 1, "", NO_DISPLAY + ' (DISPLAY=":98765", WAYLAND_DISPLAY unset)'),
     ([], {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "mizuka-none"}, 1, "", NO_DISPLAY),
     ([], {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":98765\x1b[31m"}, 1, "", NO_DISPLAY),
+    # In Japanese where the locale is Japanese and UTF-8, in ASCII everywhere else.
+    (["--help"], JA, 0, USAGE_JA, ""),
+    (["-h"], {"LC_MESSAGES": "ja_JP.utf8"}, 0, USAGE_JA, ""),
+    (["--help"], {"LANG": "ja_JP.UTF-8", "LC_ALL": "C"}, 0, USAGE, ""),
+    (["--help"], {"LANG": "ja_JP.eucJP"}, 0, USAGE, ""),
+    (["--version"], JA, 0, VERSION, ""),
+    ([], JA, 1, "", NO_DISPLAY_JA + "（DISPLAY も WAYLAND_DISPLAY も設定されていません）"),
 ]
 
 
@@ -49,8 +61,9 @@ def main(exe):
         local = os.path.join(app, "mizuka")
         shutil.copy2(exe, local)
         base = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        base.update(XDG_RUNTIME_DIR=runtime, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "cfg"))
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL",
+                             "LC_MESSAGES", "LANGUAGE")}
+        base.update(LANG="C", XDG_RUNTIME_DIR=runtime, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "cfg"))
         for args, changes, status, out, err in CASES:
             env = dict(base)
             env.update({k: v for k, v in changes.items() if v is not None})
@@ -62,10 +75,13 @@ def main(exe):
                 continue
             stdout, stderr = res.stdout.decode(errors="replace"), res.stderr.decode(errors="replace")
             what = f"{args} {changes}"
+            japanese = out == USAGE_JA or err.startswith(NO_DISPLAY_JA)
+            if not japanese and not (stdout + stderr).isascii():
+                failures.append(f"{what}: not ASCII:\n{stdout}{stderr}")
             if res.returncode != status:
                 failures.append(f"{what}: exit status {res.returncode}, not {status}\n{stderr}")
-            if out == USAGE:
-                if not stdout.startswith(USAGE) or "--version" not in stdout:
+            if out in (USAGE, USAGE_JA):
+                if not stdout.startswith(out) or "--version" not in stdout:
                     failures.append(f"{what}: usage is {stdout!r}")
             elif stdout != out:
                 failures.append(f"{what}: standard output is {stdout!r}, not {out!r}")

@@ -39,6 +39,7 @@ VERSION = os.environ["MIZUKA_PACKAGE_VERSION"]
 DOC = "usr/share/doc/mizuka"
 FILES = ["usr/bin/mizuka", f"{DOC}/copyright", f"{DOC}/changelog.Debian.gz", f"usr/share/applications/{APP_ID}.desktop",
          f"usr/share/metainfo/{APP_ID}.metainfo.xml", "usr/share/man/man1/mizuka.1.gz",
+         "usr/share/man/ja/man1/mizuka.1.gz",
          f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg"] + [
     f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (16, 32, 48, 64, 128, 256)]
 # Linked libraries come from dpkg-shlibdeps; the rest the program needs without linking.

@@ -53,9 +53,12 @@ private:
         const qsizetype boxesBefore = boxes_.size();
         button->click();
         QCoreApplication::processEvents();
+        // The fill-sequence editor's question before 閉じる drops what its buttons added is
+        // no error either.
         for (qsizetype i = boxesBefore; i < boxes_.size(); ++i)
             QVERIFY2(
-                boxes_[i].caption == QStringLiteral("確認"),
+                boxes_[i].caption == QStringLiteral("確認") ||
+                    (boxes_[i].flags & 0xF) == MB_YESNOCANCEL,
                 qPrintable(button->objectName() + QStringLiteral(" showed: ") + boxes_[i].text));
         QVERIFY2(!QGuiApplication::clipboard()->text().isEmpty(),
                  qPrintable(button->objectName() + QStringLiteral(" emptied the clipboard")));

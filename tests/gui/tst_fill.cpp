@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -248,6 +249,10 @@ private slots:
     void editorOffersTheItemsForms_data();
     void editorOffersTheItemsForms();
     void shortcutElsewhereNamesTheDesktopsSetting();
+    void editorAsksBeforeDroppingEdits_data();
+    void editorAsksBeforeDroppingEdits();
+    void escapeCancelsTheRecording();
+    void editorKeepsTheChosenSequence();
 };
 
 void TestFill::fillsFieldAfterField_data() {
@@ -709,8 +714,8 @@ void TestFill::editorSavesTheSection() {
     editor->SeqSteps->setPlainText(u"携帯\n{ENTER}\n{TAB}"_qs);
     editor->SaveClick();
     QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
-    QVERIFY(testsupport::TheSeams().boxes[0].text.contains(
-        u"[入力手順] 電話だけ: 2 番目の手順「{ENTER}」: {ENTER} は最後の手順にだけ書けます"_qs));
+    COMPARE_TEXT(testsupport::TheSeams().boxes[0].text,
+                 u"入力手順「電話だけ」は保存できません: 2 番目の手順「{ENTER}」: {ENTER} は最後の手順にだけ書けます"_qs);
     COMPARE_TEXT(testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))), saved);
     testsupport::TheSeams().Clear();
 }
@@ -903,16 +908,16 @@ void TestFill::shortcutRefusals() {
         int row;
         QString keys, fault;
     } refusals[] = {
-        {2, u"Shift+J"_qs, u"[入力手順のショートカット] C: Shift+J Ctrl、Alt か Meta"_qs},
-        {2, u"Ctrl+Alt+J"_qs, u"[入力手順のショートカット] C: Ctrl+Alt+J は入力手順「A」にもあります"_qs},
+        {2, u"Shift+J"_qs,
+         u"入力手順「C」のショートカット Shift+J は使えません: Ctrl、Alt か Meta（ロゴキー）を含めてください"_qs},
+        {2, u"Ctrl+Alt+J"_qs, u"入力手順「C」のショートカット Ctrl+Alt+J は入力手順「A」も使っています"_qs},
     };
     for (const auto& r : refusals) {
         editor->SeqList->setCurrentRow(r.row);
         editor->SeqShortcut->setKeySequence(QKeySequence::fromString(r.keys, QKeySequence::PortableText));
         editor->SaveClick();
         QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
-        QVERIFY2(testsupport::TheSeams().boxes[0].text.contains(r.fault),
-                 qPrintable(testsupport::TheSeams().boxes[0].text));
+        COMPARE_TEXT(testsupport::TheSeams().boxes[0].text, r.fault);
         QCOMPARE(testsupport::ReadAll(w.Ini()), before);
         testsupport::TheSeams().Clear();
     }
@@ -1059,7 +1064,7 @@ void TestFill::editorOffersTheItemsForms() {
     QString fault;
     QVERIFY(!w.form1->Fill()->Actions(*parsed, &fault));
     const QString box = testsupport::TheSeams().boxes[0].text;
-    QVERIFY2(box.contains(u"[入力手順] x: "_qs + fault) && fault.endsWith(u"この項目には使えない変換です"_qs),
+    QVERIFY2(box.contains(u"入力手順「x」は保存できません: "_qs + fault) && fault.endsWith(u"この項目には使えない変換です"_qs),
              qPrintable(box));
     testsupport::TheSeams().Clear();
 }
@@ -1079,3 +1084,93 @@ void TestFill::shortcutElsewhereNamesTheDesktopsSetting() {
 
 MIZUKA_WINDOWS_TEST_MAIN(TestFill, true)
 #include "tst_fill.moc"
+
+// 閉じる with unsaved edits asks: 保存 saves and closes, 破棄 closes and drops them (the
+// editor shows the file when opened again), キャンセル keeps the editor and the edits.
+// Without edits it closes at once.
+void TestFill::editorAsksBeforeDroppingEdits_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("inFile"); // the steps of A in the profile afterwards
+    QTest::newRow("nothing changed") << false << 0 << true << u"{TAB}"_qs;
+    QTest::newRow("保存") << true << IDYES << true << u"{ENTER}"_qs;
+    QTest::newRow("破棄") << true << IDNO << true << u"{TAB}"_qs;
+    QTest::newRow("キャンセル") << true << IDCANCEL << false << u"{TAB}"_qs;
+}
+
+void TestFill::editorAsksBeforeDroppingEdits() {
+    QFETCH(bool, edit);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, inFile);
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[入力手順]\r\nA={TAB}\r\n");
+    w.Start();
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    if (edit) editor->SeqSteps->setPlainText(u"{ENTER}"_qs);
+    testsupport::TheSeams().answers = {answer};
+    editor->CloseButton->click();
+    const QList<testsupport::Box> boxes = testsupport::TheSeams().boxes;
+    QCOMPARE(boxes.size(), edit ? 1 : 0);
+    if (edit) {
+        COMPARE_TEXT(boxes[0].text, u"入力手順の変更が保存されていません。保存しますか？"_qs);
+        QCOMPARE(boxes[0].flags, MB_YESNOCANCEL | MB_ICONQUESTION);
+    }
+    QCOMPARE(editor->isVisible(), !closed);
+    const QString text = testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini())));
+    QVERIFY2(text.contains(u"A="_qs + inFile + u"\r\n"_qs), qPrintable(text));
+    w.form2->FillClick();
+    COMPARE_TEXT(editor->SeqSteps->toPlainText(), closed ? inFile : u"{ENTER}"_qs);
+    testsupport::TheSeams().Clear();
+}
+
+// Esc while the shortcut field records gives up the recording: the field keeps the
+// combination it had, Esc is never recorded, and the hint is Japanese.
+void TestFill::escapeCancelsTheRecording() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[入力手順]\r\nA={TAB}\r\n[入力手順のショートカット]\r\nA=Ctrl+Alt+J\r\n");
+    w.Start();
+    GiveFakeDesktop(w.form1->Fill());
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    editor->SeqShortcut->setFocus();
+    QTest::keyClick(editor->SeqShortcut, Qt::Key_Escape);
+    QTest::qWait(1200); // past the edit's own end of a recording
+    COMPARE_TEXT(ShortcutText(editor->SeqShortcut->keySequence()), u"Ctrl+Alt+J"_qs);
+    QVERIFY(!editor->Unsaved());
+    editor->SeqShortcut->clear();
+    auto* keysEdit = editor->SeqShortcut->findChild<QLineEdit*>();
+    QVERIFY(keysEdit != nullptr);
+    COMPARE_TEXT(keysEdit->placeholderText(), u"キーを押してください"_qs);
+    QVERIFY(testsupport::TheSeams().boxes.isEmpty());
+}
+
+// 保　存 keeps the chosen sequence chosen, and a refusal names the sequence, not the file.
+void TestFill::editorKeepsTheChosenSequence() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    w.WriteProfile("[入力手順]\r\nA={TAB}\r\nB={TAB}\r\nC={TAB}\r\n");
+    w.Start();
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    editor->SeqList->setCurrentRow(2);
+    editor->SeqSteps->setPlainText(u"{ENTER}"_qs);
+    editor->SaveClick();
+    QVERIFY(testsupport::TheSeams().boxes.isEmpty());
+    QCOMPARE(editor->SeqList->currentRow(), 2);
+    COMPARE_TEXT(editor->SeqName->text(), u"C"_qs);
+    COMPARE_TEXT(editor->SeqSteps->toPlainText(), u"{ENTER}"_qs);
+    editor->SeqSteps->setPlainText(u"何か"_qs);
+    editor->SaveClick();
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 1);
+    const QString box = testsupport::TheSeams().boxes[0].text;
+    QVERIFY2(box.startsWith(u"入力手順「C」は保存できません: "_qs) &&
+                 !box.contains(w.Ini()) && !box.endsWith(u'.'),
+             qPrintable(box));
+    QCOMPARE(editor->SeqList->currentRow(), 2);
+    testsupport::TheSeams().Clear();
+}

@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
+#include "gui/FrmFill.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
 #include "Windows.h"
@@ -30,7 +32,9 @@ using Session = testsupport::Windows;
 QString FocusName() {
     QWidget* w = QApplication::focusWidget();
     if (w == nullptr) return QStringLiteral("(none)");
-    if (qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
+    if (qobject_cast<QComboBox*>(w->parentWidget()) ||
+        qobject_cast<QKeySequenceEdit*>(w->parentWidget()))
+        w = w->parentWidget();
     if (w->objectName() == QLatin1String("qt_tabwidget_tabbar"))
         return QStringLiteral("PageControl1");
     return w->objectName();
@@ -54,8 +58,8 @@ private slots:
                                                  "Button13", "Button16",   "Button20", "Button21",
                                                  "Button22", "Button15",   "Button31", "Button35",
                                                  "Button33", "Button36",   "Button32", "Button34",
-                                                 "Button17", "inputFlagB", "ComboBox", "Button3",
-                                                 "Button4"};
+                                                 "Button17", "inputFlagB", "ComboBox", "SpeedButton1",
+                                                 "Button3",  "Button4"};
         const QStringList tail{"FillButton", "Button1", "Button2"};
         QTest::newRow("全角") << "Form2" << 0
                               << QStringList{"PageControl1", "zPostNum", "zTodoufu", "zKuOrShi",
@@ -81,6 +85,11 @@ private slots:
                               << QStringList{"PageControl1", "mPanynam", "mPostnam", "mSectnam",
                                              "mEmail",       "mTelnumb", "mFaxnumb", "mUrl"} +
                                      tail;
+        // The shortcut field shows on X11 only (the accessibility journey walks it there).
+        QTest::newRow("入力手順") << "Editor" << -1
+                                  << QStringList{"SeqList",  "NewButton", "DeleteButton", "SeqName",
+                                                 "SeqSteps", "ItemBox",   "ScriptBox",    "FormBox",
+                                                 "AddButton", "SaveButton", "CloseButton"};
     }
     void tabOrder() {
         QFETCH(QString, window);
@@ -90,6 +99,12 @@ private slots:
         s.Start();
         QWidget* w = window == QLatin1String("Form1") ? static_cast<QWidget*>(Form1)
                                                       : static_cast<QWidget*>(Form2);
+        if (window == QLatin1String("Editor")) {
+            Form2->FillClick();
+            w = Form2->findChild<TFormFill*>();
+            // 名 is picked so that the script picker takes part too.
+            static_cast<TFormFill*>(w)->ItemBox->setCurrentText(u"名"_qs);
+        }
         if (page >= 0) Form2->PageControl1->setCurrentIndex(page);
         w->show();
         w->activateWindow();

@@ -26,6 +26,7 @@ void Seams::Clear() {
     boxes.clear();
     opened.clear();
     openedArguments.clear();
+    answers.clear();
 }
 
 Seams& TheSeams() {
@@ -37,7 +38,7 @@ Seams& InstallSeams(TApplication& app) {
     Seams& seams = TheSeams();
     app.SetMessageBoxHook([&seams](const QString& text, const QString& caption, int flags) {
         seams.boxes.append({text, caption, flags});
-        return 1;
+        return seams.answers.isEmpty() ? 1 : seams.answers.takeFirst();
     });
     SetOpenerHook([&seams](QWidget*, const std::string& target, const QString& argument) {
         seams.opened.push_back(target);

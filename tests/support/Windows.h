@@ -23,7 +23,8 @@ class QAbstractButton;
 
 namespace testsupport {
 
-// A message box the program asked for; the record answers each with OK.
+// A message box the program asked for; the record answers each with OK, or with the next
+// of the answers a test gave it.
 struct Box {
     QString text, caption;
     int flags = -1;
@@ -35,6 +36,7 @@ struct Seams {
     QList<Box> boxes;
     std::vector<std::string> opened;
     QStringList openedArguments; // the same targets as xdg-open would get them
+    QList<int> answers;          // the buttons the next boxes are answered with
 
     QStringList Texts() const;
     void Clear();

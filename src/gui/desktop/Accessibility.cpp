@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QKeySequenceEdit>
 #include <QLineEdit>
 
 #include <map>
@@ -70,6 +71,21 @@ private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// The shortcut field has the focus itself, not its edit inside: an edit, named by its
+// label and holding the combination as its value.
+class KeySequenceInterface : public QAccessibleWidget {
+public:
+    explicit KeySequenceInterface(QKeySequenceEdit* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<QKeySequenceEdit*>(widget())->keySequence().toString(
+                QKeySequence::NativeText);
+        return QAccessibleWidget::text(t);
+    }
+};
+
 std::map<std::string, QAccessible::Role>& WindowRoles() {
     static std::map<std::string, QAccessible::Role> roles;
     return roles;
@@ -80,6 +96,8 @@ QAccessibleInterface* Interface(const QString& className, QObject* object) {
     auto* widget = static_cast<QWidget*>(object);
     if (const auto role = WindowRoles().find(className.toStdString()); role != WindowRoles().end())
         return new QAccessibleWidget(widget, role->second);
+    if (className == QLatin1String(QKeySequenceEdit::staticMetaObject.className()))
+        return new KeySequenceInterface(static_cast<QKeySequenceEdit*>(widget));
     if (className == QLatin1String(QComboBox::staticMetaObject.className()))
         return new ComboBoxInterface(static_cast<QComboBox*>(widget));
     return nullptr;

@@ -1,18 +1,20 @@
 #include "gui/desktop/CommandLine.h"
 
 #include <cstdio>
+#include <string>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "gui/desktop/CommandLineTexts.h"
+
 namespace mizuka {
 
 namespace {
 
-void Print(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -30,42 +32,25 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Puts your address, name, contact and company details on the clipboard with one "
-        "click.\nAny other argument is ignored."));
     // Own options instead of addHelpOption(): that one also offers --help-all with Qt's
-    // options, and Qt never sees the arguments here.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help and ends."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the version and ends."));
-    // Carried out by the running copy (FillCommand.h); listed here for --help.
-    const QCommandLineOption fill(QStringLiteral("fill"),
-                                  QStringLiteral("Fills the window that has the focus with the "
-                                                 "fill sequence <name> (入力手順), in the running "
-                                                 "Mizuka."),
-                                  QStringLiteral("name"));
-    parser.addOption(help);
-    parser.addOption(version);
-    const QCommandLineOption fillNext(QStringLiteral("fill-next"),
-                                      QStringLiteral("Puts the next item of the fill sequence "
-                                                     "<name> on the clipboard, one item per "
-                                                     "call, where keys cannot be sent."),
-                                      QStringLiteral("name"));
-    parser.addOption(fill);
-    parser.addOption(fillNext);
+    // options, and Qt never sees the arguments here. The fill options are carried out by
+    // the running copy (FillCommand.h); here they are only known, so that their values
+    // are not taken for options.
+    for (const OptionHelp& o : CommandLineOptions()) {
+        QStringList names{QString::fromLatin1(o.longName)};
+        if (o.shortName != nullptr) names.prepend(QString::fromLatin1(o.shortName));
+        parser.addOption(QCommandLineOption(names, QString(),
+                                            QString::fromLatin1(o.argument.In(TextLanguage::English))));
+    }
     // Unknown options make parse() report an error; they are ignored like any argument.
     (void)parser.parse(arguments);
 
-    if (parser.isSet(help)) {
-        QString text = parser.helpText();
-        // Without an application object the parser cannot know the program's name.
-        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("mizuka"));
-        Print(text);
+    if (parser.isSet(QStringLiteral("help"))) {
+        Print(HelpText(MessageLanguage()));
         return 0;
     }
-    if (parser.isSet(version)) {
-        Print(QStringLiteral("mizuka " MIZUKA_VERSION "\n"));
+    if (parser.isSet(QStringLiteral("version"))) {
+        Print("mizuka " MIZUKA_VERSION "\n");
         return 0;
     }
     return std::nullopt;

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "gui/desktop/CommandLineTexts.h"
+
 namespace mizuka {
 
 namespace {
@@ -28,7 +30,7 @@ std::vector<HeldMessage>* g_held = nullptr;
 std::string Describe(const char* name) {
     const QByteArray value = qgetenv(name);
     if (value.isEmpty())
-        return std::string(name) + " unset";
+        return std::string(name) + InMessageLanguage(" unset", " は未設定");
     std::string shown = std::string(name) + "=\"";
     for (char c : value)
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
@@ -37,11 +39,14 @@ std::string Describe(const char* name) {
 }
 
 [[noreturn]] void CannotOpenDisplay() {
-    std::string line = "mizuka: cannot open the display";
+    std::string line = InMessageLanguage("mizuka: cannot open the display",
+                                         "mizuka: ディスプレイを開けません");
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        line += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        line += InMessageLanguage(" (neither DISPLAY nor WAYLAND_DISPLAY is set)",
+                                  "（DISPLAY も WAYLAND_DISPLAY も設定されていません）");
     else
-        line += " (" + Describe("DISPLAY") + ", " + Describe("WAYLAND_DISPLAY") + ")";
+        line += InMessageLanguage(" (", "（") + Describe("DISPLAY") + ", " +
+                Describe("WAYLAND_DISPLAY") + InMessageLanguage(")", "）");
     line += "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);

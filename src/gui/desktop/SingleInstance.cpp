@@ -29,6 +29,7 @@
 #include "core/Descriptor.h"
 #include "core/Exception.h"
 #include "gui/CodePageQString.h"
+#include "gui/desktop/CommandLineTexts.h"
 
 namespace mizuka {
 
@@ -121,8 +122,10 @@ void PrintLine(const QString& line) {
 }
 
 InstanceReply NoAnswer(const QString& path) {
-    return {1, QStringLiteral("mizuka: a copy is already running on this profile (%1), but it "
-                              "does not answer")
+    return {1, QString::fromUtf8(InMessageLanguage(
+                   "mizuka: a copy is already running on this profile (%1), but it does not "
+                   "answer",
+                   "mizuka: このプロファイル（%1）で Mizuka が動いていますが、答えません"))
                    .arg(path)};
 }
 
@@ -290,7 +293,9 @@ InstanceReply TSingleInstance::Dispatch(const InstanceRequest& request) const {
     const auto found = handlers_.find(request.name);
     if (found == handlers_.end())
         return {kUnknownRequestStatus,
-                QStringLiteral("mizuka: the running copy does not know the request \"%1\"")
+                QString::fromUtf8(InMessageLanguage(
+                    "mizuka: the running copy does not know the request \"%1\"",
+                    "mizuka: 動いている Mizuka は要求「%1」を知りません"))
                     .arg(request.name)};
     try {
         return found->second(request.arguments);
@@ -317,8 +322,11 @@ std::optional<InstanceReply> TSingleInstance::HandOverOrListen(const InstanceReq
     for (const QString& path : paths_) {
         QString why;
         if (!Listen(path, &why))
-            PrintLine(QStringLiteral("mizuka: cannot listen on %1 (%2); a second start on this "
-                                     "profile may start a second copy")
+            PrintLine(QString::fromUtf8(InMessageLanguage(
+                          "mizuka: cannot listen on %1 (%2); a second start on this profile "
+                          "may start a second copy",
+                          "mizuka: %1 で待ち受けできません（%2）。このプロファイルでもう一度"
+                          "起動すると、二つ目の Mizuka が動くことがあります"))
                           .arg(path, why));
     }
     if (profile_ && IsListening()) {
@@ -475,8 +483,11 @@ void TSingleInstance::Serve(int fd) {
         const InstanceReply reply =
             request ? Dispatch(*request)
                     : InstanceReply{kUnknownRequestStatus,
-                                    QStringLiteral("mizuka: the running copy cannot read the "
-                                                   "request (another version of mizuka?)")};
+                                    QString::fromUtf8(InMessageLanguage(
+                                        "mizuka: the running copy cannot read the request "
+                                        "(another version of mizuka?)",
+                                        "mizuka: 動いている Mizuka が要求を読めません（別のバージョンの "
+                                        "mizuka？）"))};
         // A handler may run the event loop; the peer may have been closed meanwhile.
         const bool delivered =
             peer && peer->Fd() >= 0 &&

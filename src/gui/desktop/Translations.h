@@ -5,7 +5,9 @@
 namespace mizuka {
 
 // Loads qtbase_<language> for the user's locale from the system's Qt translations, where
-// it is installed (qt6-translations-l10n on Debian); else the texts stay English. Call
+// it is installed (qt6-translations-l10n on Debian); else the texts stay English. The few
+// the windows show and Qt's translations lack (the shortcut field's hint) are Japanese in
+// every locale, as the windows are. Call
 // once the application object exists and before the windows are made; a second call
 // does nothing.
 void LoadToolkitTranslation();

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "gui/fill/FillControl.h"
 #include "gui/Application.h"
+#include "gui/desktop/CommandLineTexts.h"
+#include "gui/fill/FillControl.h"
 
 namespace mizuka {
 
@@ -29,10 +30,14 @@ void AddFillHandler(TSingleInstance& instance) {
         const QString name = QString::fromLatin1(request);
         instance.SetHandler(name, [name](const QStringList& arguments) {
             if (arguments.size() != 1 || arguments[0].isEmpty())
-                return InstanceReply{2, QStringLiteral("mizuka: --%1 needs the name of a fill sequence")
+                return InstanceReply{2, QString::fromUtf8(InMessageLanguage(
+                                                 "mizuka: --%1 needs the name of a fill sequence",
+                                                 "mizuka: --%1 には入力手順の名前が要ります"))
                                             .arg(name)};
             if (Application == nullptr || Application->Fill() == nullptr)
-                return InstanceReply{1, QStringLiteral("mizuka: not ready to fill")};
+                return InstanceReply{1, QString::fromUtf8(InMessageLanguage(
+                                                 "mizuka: not ready to fill",
+                                                 "mizuka: まだ入力できる状態ではありません"))};
             TFillControl* fill = Application->Fill();
             const QString fault = name == QLatin1String(kFillRequest) ? fill->FillFocused(arguments[0])
                                                                       : fill->FillNext(arguments[0]);

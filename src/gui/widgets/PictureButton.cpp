@@ -27,6 +27,13 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_ToolButton, option); // the face and frame only
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(GlyphOrigin(), glyph_);
+    // Reached by Tab, it shows that it has the focus as the other buttons do.
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(2, 2, -2, -2);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 } // namespace mizuka
