@@ -28,11 +28,9 @@
 
 #include "core/FillKeys.h"
 #include "core/NativePath.h"
+#include "core/Script.h"
 
 namespace mizuka {
-
-// The script switch's three scripts, as the profile's pages name them.
-enum class Script { Zenkaku = 1, Furigana = 2, Katakana = 3 };
 
 // One copy item: the caption that names it in a step, and whether it follows the script.
 struct FillItem {

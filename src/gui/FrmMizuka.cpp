@@ -342,7 +342,7 @@ std::optional<CopyItem> TForm1::CopyItemOf(const QAbstractButton* button, int sc
     const int at = ScriptIndex(script);
     CopyItem item;
     item.kind = row->kind;
-    item.script = at + 1;
+    item.script = Script(at + 1);
     item.text = text(row->edits[at]);
     item.reading = text(row->edits[1]);
     // The owner's romaji, on the furigana page beside the reading.

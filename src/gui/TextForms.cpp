@@ -458,7 +458,7 @@ QString Convert(const CopyItem& item, TextForm form) {
     if (!Offers(item, form)) return {};
     switch (form) {
     case TextForm::Spaced:
-        return JoinName(item.family, item.given, item.script == 3 ? u' ' : u'\u3000');
+        return JoinName(item.family, item.given, item.script == Script::Katakana ? u' ' : u'\u3000');
     case TextForm::FirstPart:
     case TextForm::SecondPart:
     case TextForm::ThirdPart: {
@@ -486,7 +486,7 @@ QString Convert(const CopyItem& item, TextForm form) {
     default:
         break;
     }
-    if (item.script == 1 && HasReading(item.kind) && IsKanaForm(form)) {
+    if (item.script == Script::Zenkaku && HasReading(item.kind) && IsKanaForm(form)) {
         // Kanji have no kana of their own: the reading is converted. Without a reading,
         // text with no kanji is its own reading; text with kanji gives nothing.
         if (!item.reading.isEmpty()) return ToForm(item.reading, form);

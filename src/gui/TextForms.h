@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include "core/Script.h"
+
 namespace mizuka {
 
 enum class TextForm {
@@ -92,7 +94,7 @@ enum class ItemKind {
 // One copy button's item in one script, with the texts its conversions read.
 struct CopyItem {
     ItemKind kind = ItemKind::Other;
-    int script = 1;        // 1 全角, 2 振り, 3 ｶﾀｶﾅ
+    Script script = Script::Zenkaku;
     QString text;          // what a left click copies
     QString reading;       // the same item on the furigana page (items with a reading)
     QString family, given; // 名前: 氏 and 名 in the same script

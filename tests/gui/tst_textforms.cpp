@@ -219,20 +219,20 @@ private slots:
         using F = TextForm;
         using K = ItemKind;
         const auto u = [](const char* s) { return QString::fromUtf8(s); };
-        const CopyItem family{K::Family, 1, u("山田"), u("やまだ"), {}, {}, {}, {}};
-        const CopyItem noReading{K::Family, 1, u("山田"), {}, {}, {}, {}, {}};
-        const CopyItem kanaNoReading{K::Given, 1, u("ハナコ"), {}, {}, {}, {}, {}};
-        const CopyItem town{K::Address, 1, u("千代田1-1"), u("ちよだ1-1"), {}, {}, {}, {}};
-        const CopyItem townFurigana{K::Address, 2, u("ちよだ1-1"), u("ちよだ1-1"), {}, {}, {}, {}};
-        const auto name = [&](int script, const char* family, const char* given) {
+        const CopyItem family{K::Family, Script::Zenkaku, u("山田"), u("やまだ"), {}, {}, {}, {}};
+        const CopyItem noReading{K::Family, Script::Zenkaku, u("山田"), {}, {}, {}, {}, {}};
+        const CopyItem kanaNoReading{K::Given, Script::Zenkaku, u("ハナコ"), {}, {}, {}, {}, {}};
+        const CopyItem town{K::Address, Script::Zenkaku, u("千代田1-1"), u("ちよだ1-1"), {}, {}, {}, {}};
+        const CopyItem townFurigana{K::Address, Script::Furigana, u("ちよだ1-1"), u("ちよだ1-1"), {}, {}, {}, {}};
+        const auto name = [&](Script script, const char* family, const char* given) {
             return CopyItem{K::FullName, script,   u(family) + u(given), u("やまだはなこ"),
                             u(family),   u(given), u("やまだ"),          u("はなこ")};
         };
-        CopyItem nameNoFurigana = name(1, "山田", "花子");
+        CopyItem nameNoFurigana = name(Script::Zenkaku, "山田", "花子");
         nameNoFurigana.reading = nameNoFurigana.familyReading = nameNoFurigana.givenReading = {};
-        CopyItem nameKanjiFurigana = name(1, "山田", "花子");
+        CopyItem nameKanjiFurigana = name(Script::Zenkaku, "山田", "花子");
         nameKanjiFurigana.givenReading = u("花子");
-        CopyItem familyOnly = name(1, "山田", "");
+        CopyItem familyOnly = name(Script::Zenkaku, "山田", "");
         familyOnly.givenReading = {};
         // The owner's own spellings of 氏 and 名.
         const auto own = [&](CopyItem item, const char* family, const char* given) {
@@ -244,16 +244,16 @@ private slots:
             }
             return item;
         };
-        const CopyItem matsuura{K::Family, 1, u("松浦"), u("まつうら"), {}, {}, {}, {}};
-        const CopyItem yuko{K::Given, 2, u("ゆうこ"), u("ゆうこ"), {}, {}, {}, {}};
-        const CopyItem postal{K::Postal, 1, u("〒１５０－０００１"), {}, {}, {}, {}, {}};
-        const CopyItem postalBare{K::Postal, 3, u("1500001"), {}, {}, {}, {}, {}};
-        const CopyItem phone{K::Phone, 1, u("03-1234-5678"), {}, {}, {}, {}, {}};
-        const CopyItem phoneBare{K::Phone, 1, u("0312345678"), {}, {}, {}, {}, {}};
+        const CopyItem matsuura{K::Family, Script::Zenkaku, u("松浦"), u("まつうら"), {}, {}, {}, {}};
+        const CopyItem yuko{K::Given, Script::Furigana, u("ゆうこ"), u("ゆうこ"), {}, {}, {}, {}};
+        const CopyItem postal{K::Postal, Script::Zenkaku, u("〒１５０－０００１"), {}, {}, {}, {}, {}};
+        const CopyItem postalBare{K::Postal, Script::Katakana, u("1500001"), {}, {}, {}, {}, {}};
+        const CopyItem phone{K::Phone, Script::Zenkaku, u("03-1234-5678"), {}, {}, {}, {}, {}};
+        const CopyItem phoneBare{K::Phone, Script::Zenkaku, u("0312345678"), {}, {}, {}, {}, {}};
         const auto phoneOf = [&](const char* text) {
-            return CopyItem{K::Phone, 1, u(text), {}, {}, {}, {}, {}};
+            return CopyItem{K::Phone, Script::Zenkaku, u(text), {}, {}, {}, {}, {}};
         };
-        const CopyItem mail{K::Other, 1, u("ｈａｎａｋｏ＠example.jp"), {}, {}, {}, {}, {}};
+        const CopyItem mail{K::Other, Script::Zenkaku, u("ｈａｎａｋｏ＠example.jp"), {}, {}, {}, {}, {}};
         const struct {
             const char* name;
             CopyItem item;
@@ -275,13 +275,13 @@ private slots:
             {"町 振り katakana", townFurigana, F::Katakana, true, "チヨダ1-1"},
             {"町 romaji", town, F::Romaji, false, ""},
             {"町 spaced", town, F::Spaced, false, ""},
-            {"名前 全角 spaced", name(1, "山田", "花子"), F::Spaced, true, "山田　花子"},
-            {"名前 振り spaced", name(2, "やまだ", "はなこ"), F::Spaced, true, "やまだ　はなこ"},
-            {"名前 ｶﾀｶﾅ spaced", name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Spaced, true, "ﾔﾏﾀﾞ ﾊﾅｺ"},
+            {"名前 全角 spaced", name(Script::Zenkaku, "山田", "花子"), F::Spaced, true, "山田　花子"},
+            {"名前 振り spaced", name(Script::Furigana, "やまだ", "はなこ"), F::Spaced, true, "やまだ　はなこ"},
+            {"名前 ｶﾀｶﾅ spaced", name(Script::Katakana, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Spaced, true, "ﾔﾏﾀﾞ ﾊﾅｺ"},
             {"名前 family only spaced", familyOnly, F::Spaced, true, "山田"},
-            {"名前 全角 katakana", name(1, "山田", "花子"), F::Katakana, true, "ヤマダハナコ"},
-            {"名前 全角 romaji", name(1, "山田", "花子"), F::Romaji, true, "YAMADA HANAKO"},
-            {"名前 ｶﾀｶﾅ romaji", name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Romaji, true, "YAMADA HANAKO"},
+            {"名前 全角 katakana", name(Script::Zenkaku, "山田", "花子"), F::Katakana, true, "ヤマダハナコ"},
+            {"名前 全角 romaji", name(Script::Zenkaku, "山田", "花子"), F::Romaji, true, "YAMADA HANAKO"},
+            {"名前 ｶﾀｶﾅ romaji", name(Script::Katakana, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), F::Romaji, true, "YAMADA HANAKO"},
             {"名前 family only romaji", familyOnly, F::Romaji, true, ""},
             {"氏 owner's romaji", own(matsuura, "MATSUURA", ""), F::Romaji, true, "MATSUURA"},
             {"氏 owner's romaji in small letters", own(matsuura, " matsuura ", ""), F::Romaji, true,
@@ -290,9 +290,9 @@ private slots:
              "O'NEIL-SMITH"},
             {"氏 owner's romaji not romaji", own(matsuura, "まつうら", ""), F::Romaji, true, ""},
             {"名 owner's romaji", own(yuko, "", "Yuuko"), F::Romaji, true, "YUUKO"},
-            {"名前 owner's romaji of both", own(name(1, "山田", "花子"), "Matsuura", "Yuuko"),
+            {"名前 owner's romaji of both", own(name(Script::Zenkaku, "山田", "花子"), "Matsuura", "Yuuko"),
              F::Romaji, true, "MATSUURA YUUKO"},
-            {"名前 owner's romaji of 名", own(name(3, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), "", "Hannah"), F::Romaji,
+            {"名前 owner's romaji of 名", own(name(Script::Katakana, "ﾔﾏﾀﾞ", "ﾊﾅｺ"), "", "Hannah"), F::Romaji,
              true, "YAMADA HANNAH"},
             {"名前 owner's romaji without furigana", own(nameNoFurigana, "YAMADA", "HANAKO"),
              F::Romaji, true, "YAMADA HANAKO"},
