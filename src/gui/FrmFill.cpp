@@ -299,9 +299,9 @@ bool TFormFill::Save() {
     }
     bool saved = false;
     Application->Guard([&] {
-        const NativePath& file = Application->Location().file;
-        PrepareProfileFolder(Application->Location());
-        SaveFillSequences(file, sequences, inFile_, Application->Location().installed ? 0600 : 0666);
+        const ProfileLocation& where = control_->Profile();
+        PrepareProfileFolder(where);
+        SaveFillSequences(where.file, sequences, inFile_, where.installed ? 0600 : 0666);
         saved = true;
         control_->Reload();
         Load(SeqName->text(), current_);

@@ -145,12 +145,12 @@ private:
 
 } // namespace
 
-TForm1::TForm1(TApplication*) {
+TForm1::TForm1(TApplication* owner) : FLocation(owner->Location()) {
     // A frame for screen readers, named by its title.
     RegisterWindowRole(staticMetaObject.className(), QAccessible::Window);
     // The profile first, so that the site names are read on a worker thread while the
     // layout is built; the list is filled from them right after the first frame.
-    const ProfileLocation& where = Application->Location();
+    const ProfileLocation& where = FLocation;
     Profile profile = LoadProfile(where, &FProfileRead);
     FFullWidth = std::move(profile.FullWidth);
     FFurigana = std::move(profile.Furigana);
@@ -220,7 +220,7 @@ TForm1::TForm1(TApplication*) {
     for (const CopyRow& row : CopyTable)
         FCopyMenus->Watch(this->*row.button);
     // 入力...'s context menu runs the fill sequences.
-    FFill = new TFillControl(this);
+    FFill = new TFillControl(this, FLocation);
     Application->SetFill(FFill);
     Application->SetProfileHolder(this);
     FFill->Watch(Button17);

@@ -157,6 +157,7 @@ private:
     TFillControl* FFill = nullptr;
     bool FSiteFound = false;
     SiteLookup FLastLookup;
+    const ProfileLocation& FLocation; // where the profile lives, decided once for the run
     TSiteList FSites; // the combo box's list, with each name's own bytes
     struct SiteSnapshot {
         TSiteNames names;

@@ -79,7 +79,7 @@ void TForm1::LookupSite() {
     const std::string text = FSites.SearchText(ComboBox, typed);
     const std::string unicodeText = text == typed ? UnicodeSearchText(comboText) : std::string();
 
-    const auto file = std::make_unique<passFile>(FContact.Pfile, Application->Location().folder);
+    const auto file = std::make_unique<passFile>(FContact.Pfile, FLocation.folder);
     const std::string site = file->findSite(text, unicodeText);
     FLastLookup = {true, !site.empty(), comboText, {}, {}, {}, file->Encoding()};
     if (!site.empty()) {

@@ -66,7 +66,7 @@ QString CheckedRomaji(const QString& text, const QString& field) {
 
 } // namespace
 
-TForm2::TForm2(TApplication*) {
+TForm2::TForm2(TApplication* owner) : FLocation(owner->Location()) {
     RegisterWindowRole(staticMetaObject.className(), QAccessible::Dialog);
     setFont(BarFont()); // before the layout, which every control inherits it from
     setupUi(this);
@@ -154,11 +154,11 @@ void TForm2::Button1Click() {
                 value = EditBytes(edit, field);
             // A value is one line of the file; named by the field the user sees.
             if (value.find_first_of("\r\n") != std::string::npos)
-                throw LineBreakRefusal(Application->Location().file,
+                throw LineBreakRefusal(FLocation.file,
                                        ToCp932(QStringLiteral("「%1」").arg(field)));
         }
         // Only the values typed since the load or the last save replace the file's.
-        SaveProfile(Application->Location(), values, changed, FFile);
+        SaveProfile(FLocation, values, changed, FFile);
         for (int i = 0; i < ProfileRowCount; ++i) {
             if (!changed[static_cast<std::size_t>(i)]) continue;
             QLineEdit* edit = this->*ProfileEdits[i];

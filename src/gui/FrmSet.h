@@ -35,6 +35,7 @@ private:
 
     // What the edits' values were read from, and what the last save wrote.
     ProfileFile FFile;
+    const ProfileLocation& FLocation; // where the profile is read and saved, for the run
 };
 
 extern TForm2* Form2;

@@ -70,6 +70,7 @@ private slots:
         windows.WriteProfile("[全角]\r\nPostn=123-4567\r\n");
         Application->SetExeNameForTesting(NativePath(windows.Exe()));
         TApplication app; // shares the toolkit with the test's own application object
+        app.SetExeNameForTesting(NativePath(windows.Exe())); // the windows take its profile
         app.CreateForm(Form1);
         int made = 0;
         Form1->MakeSettingsLater([&app, &made] {

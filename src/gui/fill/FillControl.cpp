@@ -43,8 +43,8 @@ constexpr int HintShown = 4000;
 
 } // namespace
 
-TFillControl::TFillControl(TFillHost* host)
-    : TMenuRequests(host->HostWindow()), host_(host), steps_(host), focusWait_(new QTimer(this)),
+TFillControl::TFillControl(TFillHost* host, const ProfileLocation& profile)
+    : TMenuRequests(host->HostWindow()), host_(host), profile_(profile), steps_(host), focusWait_(new QTimer(this)),
       stepHintTimer_(new QTimer(this)), secretTimer_(new QTimer(this)) {
     UseDesktop(MakeX11Desktop());
     focusWait_->setInterval(FocusPoll);
@@ -96,7 +96,7 @@ void TFillControl::MakeFiller() {
 }
 
 void TFillControl::Reload() {
-    sequences_ = LoadFillSequences(Application->Location().file, FormNames());
+    sequences_ = LoadFillSequences(profile_.file, FormNames());
     bool password = false;
     for (const FillSequence& sequence : sequences_.sequences)
         for (const FillStep& step : sequence.steps)

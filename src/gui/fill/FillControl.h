@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "core/FillSequence.h"
+#include "core/ProfileLocation.h"
 #include "gui/ContextMenus.h"
 #include "gui/fill/FillDesktop.h"
 #include "gui/fill/FillSteps.h"
@@ -32,7 +33,9 @@ class TFillControl : public TMenuRequests {
     Q_OBJECT
 
 public:
-    explicit TFillControl(TFillHost* host);
+    // `profile` is the file the sequences are read from, for the run.
+    TFillControl(TFillHost* host, const ProfileLocation& profile);
+    const ProfileLocation& Profile() const { return profile_; }
     ~TFillControl() override;
 
     // What the steps of a sequence turn into now (FillSteps.h).
@@ -103,6 +106,7 @@ private:
     void ShortcutUsed(int index);
 
     TFillHost* host_;
+    const ProfileLocation& profile_;
     TFillSteps steps_;
     std::unique_ptr<TFillDesktop> desktop_;
     TFiller* filler_ = nullptr;
