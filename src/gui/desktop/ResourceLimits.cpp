@@ -1,0 +1,87 @@
+#include "gui/desktop/ResourceLimits.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <QByteArray>
+#include <QSemaphore>
+#include <QString>
+#include <QThreadPool>
+
+namespace mizuka {
+
+namespace {
+
+QtMessageHandler g_previous = nullptr;
+
+// Qt's warning when QThread::start fails. The thread's starter then waits for it: the
+// session bus for its connection, painting for its share of a fill, for ever.
+constexpr char kThreadFailure[] = "QThread::start: Thread creation error";
+
+void EndOnThreadFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(QLatin1String(kThreadFailure))) {
+        g_previous(type, context, text);
+        return;
+    }
+    // What follows Qt's words is the reason, as " (Resource temporarily unavailable)".
+    const QByteArray reason = text.mid(qsizetype(sizeof kThreadFailure - 1)).toLocal8Bit();
+    std::fprintf(stderr,
+                 "mizuka: cannot start a thread%s; with a memory limit (ulimit -v) or a limit "
+                 "of processes (ulimit -u) this low, mizuka cannot run\n",
+                 reason.constData());
+    std::fflush(stderr);
+    // The toolkit waits on the thread that is not there, also in its destructors.
+    std::_Exit(1);
+}
+
+} // namespace
+
+std::optional<int> MeetResourceLimits() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
+        files.rlim_cur < rlim_t(MinDescriptors)) {
+        // A soft limit may be raised up to the hard one without asking anyone.
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max == RLIM_INFINITY || files.rlim_max >= rlim_t(MinDescriptors)
+                              ? rlim_t(MinDescriptors)
+                              : files.rlim_max;
+        if (raised.rlim_cur < rlim_t(MinDescriptors) || ::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+            std::fprintf(stderr,
+                         "mizuka: too few file descriptors: the limit is %llu (ulimit -n), "
+                         "mizuka needs at least %ld\n",
+                         static_cast<unsigned long long>(files.rlim_max), MinDescriptors);
+            return 1;
+        }
+    }
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
+    g_previous = qInstallMessageHandler(EndOnThreadFailure);
+    return std::nullopt;
+}
+
+void KeepToolkitThreads() {
+    // Two threads are plenty for the fills of a few small windows; they never expire, so
+    // none is started again later, and a small stack keeps them cheap in address space.
+    constexpr int Threads = 2;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(Threads);
+    pool->setExpiryTimeout(-1);
+    pool->setStackSize(1u << 20);
+    // Each task waits until all have started, so that each has a thread of its own.
+    QSemaphore started, go;
+    for (int i = 0; i < Threads; ++i)
+        pool->start([&] {
+            started.release();
+            go.acquire();
+        });
+    started.acquire(Threads);
+    go.release(Threads);
+    pool->waitForDone();
+}
+
+} // namespace mizuka

@@ -1,0 +1,26 @@
+#pragma once
+// The program at the machine's limits (ulimit -n, ulimit -v): a start with too few file
+// descriptors is refused in one line instead of the toolkit's abort or freeze, threads need
+// less address space under a limit of it, and a thread the toolkit cannot start ends the
+// program in one line instead of leaving it waiting for ever on that thread.
+
+#include <optional>
+
+namespace mizuka {
+
+// A run uses about 15 descriptors idle and some 30 while it fills and saves; 64 leaves room.
+inline constexpr long MinDescriptors = 64;
+
+// Call first in main, before anything starts a thread or opens a file. Raises the soft limit
+// of open files to MinDescriptors when the hard limit allows; when it does not, prints
+// "mizuka: …" to standard error and gives the exit status, 1. Under an address-space limit
+// all threads share one allocator arena: each arena of its own reserves 64 MB of it.
+// Then installs the handler that ends the program on a thread the toolkit cannot start.
+std::optional<int> MeetResourceLimits();
+
+// Call once the toolkit is up, before any window: starts the threads that the toolkit's
+// painting hands work to, and keeps them for the whole run, so that no later paint waits
+// for a thread that could not be made.
+void KeepToolkitThreads();
+
+} // namespace mizuka
