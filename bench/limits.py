@@ -45,14 +45,10 @@ def profile(path, pfile):
     xh.cp932_file(path, xh.ini_text([("連絡", [("Pfile", pfile)])]))
 
 
-def limited(kind, value):
-    def setup():
-        xh._child_setup()
-        if kind == "as":
-            resource.setrlimit(resource.RLIMIT_AS, (value << 20, value << 20))
-        else:
-            resource.setrlimit(resource.RLIMIT_NOFILE, (value, value))
-    return setup
+def limits(kind, value):
+    if kind == "as":
+        return {resource.RLIMIT_AS: value << 20}
+    return {resource.RLIMIT_NOFILE: value}
 
 
 def visible(s, proc):
@@ -84,15 +80,12 @@ def one_start(s, kind, value, deadline, backtrace=False):
             os.remove(s.path(name))
     profile(ini, "password.dat")
     before = open(ini, "rb").read()
-    log = open(os.path.join(s.aux, "limits.log"), "wb")
-    proc = subprocess.Popen([s.bin], cwd=s.dir, env=s.env, stdout=log, stderr=subprocess.STDOUT,
-                            preexec_fn=limited(kind, value))
-    s.procs.append(proc)
+    logged = len(s.log())
+    proc = s.start(limits=limits(kind, value))
 
     def said():
-        log.flush()
-        with open(os.path.join(s.aux, "limits.log"), "rb") as f:
-            text = f.read().decode(errors="replace").strip()
+        s.stdout.flush()
+        text = s.log()[logged:].strip()
         return text.splitlines()[-1] if text else ""
 
     def ended():
@@ -111,7 +104,6 @@ def one_start(s, kind, value, deadline, backtrace=False):
         if proc.poll() is None:
             os.killpg(proc.pid, 9)
             proc.wait()
-        log.close()
         return outcome, what
 
     # The main bar, or a box, or an end.
