@@ -88,10 +88,12 @@ int SendRawRequest(const QString& path, const QByteArray& payload) {
         for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
             answer.append(chunk, n);
     });
-    QTest::qWaitFor([&] { return exchange.wait_for(0s) == std::future_status::ready; }, 10000);
+    const bool answered =
+        QTest::qWaitFor([&] { return exchange.wait_for(0s) == std::future_status::ready; }, 10000);
     ::shutdown(fd, SHUT_RDWR);
     exchange.wait();
     ::close(fd);
+    if (!answered) return -1;
     QDataStream in(answer);
     quint32 size = 0;
     qint32 status = -1;
