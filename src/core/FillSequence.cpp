@@ -307,7 +307,7 @@ public:
         return None;
     }
 
-    // Keeps `name` unless an equal one is kept; true when kept, as index size() - 1.
+    // Keeps `name`, at the next index, unless an equal one is kept; true when kept.
     bool Add(std::string_view name) {
         if (Find(name) != None) return false;
         if ((names_.size() + 1) * 5 > slots_.size() * 4) Grow();
@@ -319,8 +319,6 @@ public:
         names_.push_back(name);
         return true;
     }
-
-    std::size_t size() const noexcept { return names_.size(); }
 
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFF;
