@@ -426,11 +426,11 @@ void SaveFillSequences(const NativePath& fileName, const std::vector<FillSequenc
         update.WriteString(FillSection(), s.name, FormatFillSteps(s));
         shortcut(s.name, s.shortcut);
     }
+    TFoldedNames kept; // looked up by name, so that many sequences save in linear time
+    for (const FillSequence& s : sequences)
+        kept.Add(s.name);
     for (const std::string& name : removed) {
-        bool kept = false;
-        for (const FillSequence& s : sequences)
-            kept = kept || SameTextAscii(s.name, name);
-        if (!kept && FillNameFault(name).empty()) {
+        if (kept.Find(name) == TFoldedNames::None && FillNameFault(name).empty()) {
             update.WriteString(FillSection(), name, "");
             shortcut(name, "");
         }
