@@ -19,6 +19,7 @@
 #include "core/FileNames.h"
 #include "gui/CodePageQString.h"
 #include "gui/desktop/Accessibility.h"
+#include "gui/desktop/CommandLineTexts.h"
 #include "gui/desktop/DisplayGuard.h"
 #include "gui/desktop/Fonts.h"
 #include "gui/desktop/Translations.h"
@@ -150,7 +151,10 @@ void TApplication::ShowCurrentException() noexcept {
         }
     } catch (...) {
         // Not even the message could be made (no memory left for it): never silent.
-        std::fputs("mizuka: an operation failed; there was too little memory to say why\n", stderr);
+        std::fputs(InMessageLanguage("mizuka: an operation failed; there was too little memory "
+                                     "to say why\n",
+                                     "mizuka: 操作を完了できませんでした（メモリが足りず、理由を示せません）\n"),
+                   stderr);
         std::fflush(stderr);
     }
 }

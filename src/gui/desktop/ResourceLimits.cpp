@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -11,6 +10,8 @@
 #include <QSemaphore>
 #include <QString>
 #include <QThreadPool>
+
+#include "gui/desktop/CommandLineTexts.h"
 
 namespace mizuka {
 
@@ -30,8 +31,11 @@ void EndOnThreadFailure(QtMsgType type, const QMessageLogContext& context, const
     // What follows Qt's words is the reason, as " (Resource temporarily unavailable)".
     const QByteArray reason = text.mid(qsizetype(sizeof kThreadFailure - 1)).toLocal8Bit();
     std::fprintf(stderr,
-                 "mizuka: cannot start a thread%s; with a memory limit (ulimit -v) or a limit "
-                 "of processes (ulimit -u) this low, mizuka cannot run\n",
+                 InMessageLanguage("mizuka: cannot start a thread%s; with a memory limit "
+                                   "(ulimit -v) or a limit of processes (ulimit -u) this low, "
+                                   "mizuka cannot run\n",
+                                   "mizuka: スレッドを始められません%s。メモリの上限（ulimit -v）"
+                                   "かプロセス数の上限（ulimit -u）が低すぎて、mizuka は動けません\n"),
                  reason.constData());
     std::fflush(stderr);
     // The toolkit waits on the thread that is not there, also in its destructors.
@@ -51,8 +55,10 @@ std::optional<int> MeetResourceLimits() {
                               : files.rlim_max;
         if (raised.rlim_cur < rlim_t(MinDescriptors) || ::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
             std::fprintf(stderr,
-                         "mizuka: too few file descriptors: the limit is %llu (ulimit -n), "
-                         "mizuka needs at least %ld\n",
+                         InMessageLanguage("mizuka: too few file descriptors: the limit is %llu "
+                                           "(ulimit -n), mizuka needs at least %ld\n",
+                                           "mizuka: ファイル記述子が足りません。上限は %llu"
+                                           "（ulimit -n）で、mizuka には %ld 以上が要ります\n"),
                          static_cast<unsigned long long>(files.rlim_max), MinDescriptors);
             return 1;
         }
