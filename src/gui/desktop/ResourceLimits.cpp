@@ -50,10 +50,9 @@ std::optional<int> MeetResourceLimits() {
         files.rlim_cur < rlim_t(MinDescriptors)) {
         // A soft limit may be raised up to the hard one without asking anyone.
         rlimit raised = files;
-        raised.rlim_cur = files.rlim_max == RLIM_INFINITY || files.rlim_max >= rlim_t(MinDescriptors)
-                              ? rlim_t(MinDescriptors)
-                              : files.rlim_max;
-        if (raised.rlim_cur < rlim_t(MinDescriptors) || ::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+        raised.rlim_cur = rlim_t(MinDescriptors);
+        const bool room = files.rlim_max == RLIM_INFINITY || files.rlim_max >= raised.rlim_cur;
+        if (!room || ::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
             std::fprintf(stderr,
                          InMessageLanguage("mizuka: too few file descriptors: the limit is %llu "
                                            "(ulimit -n), mizuka needs at least %ld\n",
