@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The real mizuka at the machine's limits: it ends in one line, or runs, never hangs.
+"""The real mizuka at the machine's limits (descriptors, memory, threads): it ends in one
+line, or runs, never hangs.
 
     limits.py PROGRAM JOURNEY...    (or "all")
 
@@ -38,13 +39,23 @@ def too_few_descriptors(s):
     close_main(s, main)
 
 
+def too_little_memory(s):
+    """Less address space than a run needs (the toolkit crashed in its own error box there):
+    refused in one line. With room, the program raises its own limit and runs."""
+    ends_in_one_line(s, {resource.RLIMIT_AS: 150 << 20},
+                     "too little memory: the limit is 150 MB (ulimit -v)")
+    s.start(limits={resource.RLIMIT_AS: (150 << 20, 1 << 30)})
+    main = s.window("^Mizuka!")
+    close_main(s, main)
+
+
 def thread_cannot_start(s):
     """No thread can be started (each asks for more stack than there is address space):
     the program ends in one line instead of waiting for ever on the thread."""
     ends_in_one_line(s, {resource.RLIMIT_STACK: 1 << 48}, "cannot start a thread")
 
 
-JOURNEYS = {f.__name__: f for f in (too_few_descriptors, thread_cannot_start)}
+JOURNEYS = {f.__name__: f for f in (too_few_descriptors, too_little_memory, thread_cannot_start)}
 
 
 def main():

@@ -44,23 +44,43 @@ void EndOnThreadFailure(QtMsgType type, const QMessageLogContext& context, const
 
 } // namespace
 
+namespace {
+
+// Raises the soft limit of `resource` to `floor` where it is below and the hard limit
+// leaves room (a soft limit may be raised up to the hard one without asking anyone);
+// false when it cannot be, with the hard limit in `hard`.
+bool RaiseToFloor(int resource, rlim_t floor, rlim_t& hard) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= floor)
+        return true;
+    hard = limit.rlim_max;
+    const bool room = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= floor;
+    limit.rlim_cur = floor;
+    return room && ::setrlimit(resource, &limit) == 0;
+}
+
+} // namespace
+
 std::optional<int> MeetResourceLimits() {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
-        files.rlim_cur < rlim_t(MinDescriptors)) {
-        // A soft limit may be raised up to the hard one without asking anyone.
-        rlimit raised = files;
-        raised.rlim_cur = rlim_t(MinDescriptors);
-        const bool room = files.rlim_max == RLIM_INFINITY || files.rlim_max >= raised.rlim_cur;
-        if (!room || ::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
-            std::fprintf(stderr,
-                         InMessageLanguage("mizuka: too few file descriptors: the limit is %llu "
-                                           "(ulimit -n), mizuka needs at least %ld\n",
-                                           "mizuka: ファイル記述子が足りません。上限は %llu"
-                                           "（ulimit -n）で、mizuka には %ld 以上が要ります\n"),
-                         static_cast<unsigned long long>(files.rlim_max), MinDescriptors);
-            return 1;
-        }
+    rlim_t hard = 0;
+    if (!RaiseToFloor(RLIMIT_NOFILE, rlim_t(MinDescriptors), hard)) {
+        std::fprintf(stderr,
+                     InMessageLanguage("mizuka: too few file descriptors: the limit is %llu "
+                                       "(ulimit -n), mizuka needs at least %ld\n",
+                                       "mizuka: ファイル記述子が足りません。上限は %llu"
+                                       "（ulimit -n）で、mizuka には %ld 以上が要ります\n"),
+                     static_cast<unsigned long long>(hard), MinDescriptors);
+        return 1;
+    }
+    if (!RaiseToFloor(RLIMIT_AS, rlim_t(MinAddressSpaceMb) << 20, hard)) {
+        std::fprintf(stderr,
+                     InMessageLanguage("mizuka: too little memory: the limit is %llu MB "
+                                       "(ulimit -v), mizuka needs at least %ld MB\n",
+                                       "mizuka: メモリが足りません。上限は %llu MB"
+                                       "（ulimit -v）で、mizuka には %ld MB 以上が要ります\n"),
+                     static_cast<unsigned long long>(hard >> 20), MinAddressSpaceMb);
+        return 1;
     }
     rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
