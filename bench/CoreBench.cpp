@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
+#include "core/CodePage.h"
 #include "core/FileNames.h"
+#include "core/FillSequence.h"
 #include "core/IniFile.h"
 #include "core/PassFile.h"
 #include "core/Profile.h"
@@ -279,6 +281,53 @@ std::string LongName(std::size_t which) {
     return "passfile/findSite/" + std::to_string(kLongSites) + "/" + LongTexts()[which].name;
 }
 
+// ---- fill sequences ----
+
+// A profile holding `count` sequences of five steps, every one with a shortcut, the
+// shortcuts' section after the sequences' as a save writes it.
+constexpr std::size_t kFillSequences = 100000;
+
+const std::string& FillProfilePath() {
+    static const std::string path = [] {
+        const std::string name = Cp932Literal("手順");
+        const std::string steps = Cp932Literal("電話,{TAB},携帯,{TAB},{WAIT=50}");
+        std::string sequences = "[" + FillSection() + "]\r\n";
+        std::string shortcuts = "[" + FillShortcutSection() + "]\r\n";
+        for (std::size_t i = 0; i < kFillSequences; ++i) {
+            const std::string key = name + std::to_string(i);
+            sequences += key + "=" + steps + "\r\n";
+            shortcuts += key + "=Ctrl+Alt+F" + std::to_string(1 + i % 12) + "\r\n";
+        }
+        const std::string p = Work().File("fill.INI");
+        WriteFile(p, sequences + shortcuts);
+        return p;
+    }();
+    return path;
+}
+
+void BM_ReadFill(benchmark::State& state, const std::string& name) {
+    const std::string& path = FillProfilePath();
+    {
+        const FillSequences read = LoadFillSequences(NativePath(path), {});
+        if (read.sequences.size() != kFillSequences || !read.errors.empty() ||
+            read.sequences.back().shortcut.empty()) {
+            state.SkipWithError("LoadFillSequences reads the wrong sequences");
+            return;
+        }
+    }
+    const std::string last = Cp932Literal("手順") + std::to_string(kFillSequences - 1);
+    Paired(
+        state, name, ReadAll(path).size(),
+        [&] {
+            // As the 入力... menu reads them.
+            const FillSequences read = LoadFillSequences(NativePath(path), {});
+            benchmark::DoNotOptimize(read.sequences.size());
+        },
+        [&] { benchmark::DoNotOptimize(FloorScan(path, last)); });
+}
+
+const std::string kFillName = "fill/LoadFillSequences/" + std::to_string(kFillSequences);
+
 const std::size_t kSizes[] = {100, 10000, 100000};
 
 void Register() {
@@ -296,6 +345,7 @@ void Register() {
         add("passfile/lookup/" + std::to_string(n), BM_Lookup, n);
     for (std::size_t i = 0; i < LongTexts().size(); ++i)
         add(LongName(i), BM_FindSiteLong, i);
+    add(kFillName, BM_ReadFill);
 }
 
 // ---- summary ----
@@ -344,6 +394,7 @@ void PrintSummary() {
         Row("passfile/lookup/" + std::to_string(n), n == 100000 ? 3.0 : 0);
     for (std::size_t i = 0; i < LongTexts().size(); ++i)
         Within(LongName(i), 100);
+    Within(kFillName, 100);
     Linearity("lookup", 100, 100000, 1.5);
     Linearity("lookup", 10000, 100000, 1.5);
     std::fflush(stdout);

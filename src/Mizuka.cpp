@@ -3,8 +3,8 @@
 // One copy runs per user and profile: a later start raises that copy's main bar and ends,
 // or, given --fill NAME, has that copy fill the focused window with a fill sequence
 // (--fill-next NAME: put the sequence's next item on the clipboard).
-// The exit code is 0 (1 only when there is no display to show the windows on, or when the
-// running copy does not answer).
+// The exit code is 0 (1 only when there is no display to show the windows on, when the
+// running copy does not answer, or when the machine's limits leave too little to run).
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include "gui/CodePageQString.h"
 #include "gui/desktop/CommandLine.h"
 #include "gui/desktop/CommandLineTexts.h"
+#include "gui/desktop/ResourceLimits.h"
 #include "gui/desktop/SingleInstance.h"
 #include "gui/fill/FillCommand.h"
 #include "gui/fill/FillControl.h"
@@ -25,10 +26,13 @@ using namespace mizuka;
 int main(int argc, char** argv) {
     if (const auto answered = AnswerCommandLine(argc, argv))
         return *answered;
+    if (const auto refused = MeetResourceLimits())
+        return *refused;
     TApplication app;
     Application = &app;
     try {
         Application->Initialize();
+        KeepToolkitThreads();
         const NativePath profile = Application->Location().file;
         TSingleInstance instance(profile);
         instance.SetHandler(QString::fromLatin1(kRaiseRequest), [profile](const QStringList&) {

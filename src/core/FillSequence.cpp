@@ -1,6 +1,8 @@
 #include "core/FillSequence.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "core/AnsiStrings.h"
 #include "core/CodePage.h"
@@ -287,48 +289,116 @@ std::vector<FillSequence> BuiltInFillSequences() {
     };
 }
 
-FillSequences ReadFillSequences(std::string_view text, const NativePath& fileName,
-                                const std::vector<std::string>& forms) {
-    FillSequences result;
+namespace {
+
+// Names (views into the text) equal under SameTextAscii kept once each, with an open
+// addressing table by FoldedHash that is grown as they come, a fifth of it kept free: no
+// node per name to allocate and free.
+class TFoldedNames {
+public:
+    static constexpr std::size_t None = std::size_t(-1);
+
+    // The index of the name equal to `name`, or None.
+    std::size_t Find(std::string_view name) const noexcept {
+        if (slots_.empty()) return None;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = Slot(name); slots_[s] != Empty; s = (s + 1) & mask)
+            if (SameTextAscii(names_[slots_[s]], name)) return slots_[s];
+        return None;
+    }
+
+    // Keeps `name`, at the next index, unless an equal one is kept; true when kept.
+    bool Add(std::string_view name) {
+        if (Find(name) != None) return false;
+        if ((names_.size() + 1) * 5 > slots_.size() * 4) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t s = Slot(name);
+        while (slots_[s] != Empty)
+            s = (s + 1) & mask;
+        slots_[s] = static_cast<std::uint32_t>(names_.size());
+        names_.push_back(name);
+        return true;
+    }
+
+private:
+    static constexpr std::uint32_t Empty = 0xFFFFFFFF;
+
+    // The hash's high bits after one more multiplication: names that differ only in their
+    // last digits ("手順1", "手順2" …) would otherwise fill neighbouring slots in runs.
+    std::size_t Slot(std::string_view name) const noexcept {
+        return static_cast<std::size_t>(
+            (std::uint64_t(FoldedHash(name)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+
+    void Grow() {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Empty);
+        shift_ = 64;
+        for (std::size_t n = slots_.size(); n > 1; n >>= 1)
+            --shift_;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            std::size_t s = Slot(names_[i]);
+            while (slots_[s] != Empty)
+                s = (s + 1) & mask;
+            slots_[s] = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    std::vector<std::string_view> names_;
+    std::vector<std::uint32_t> slots_;
+    int shift_ = 64;
+};
+
+// The key lines of the first section named `section`, in file order, to `f(line)`.
+template <class F> void ForEachKey(std::string_view text, const std::string& section, F&& f) {
     std::size_t bodyStart = std::string_view::npos;
     ForEachSection(text, [&](std::string_view name, std::size_t after) {
-        if (!SameTextAscii(name, FillSection())) return true;
+        if (!SameTextAscii(name, section)) return true;
         bodyStart = after;
         return false; // the first section of the name is the one read
     });
-    if (bodyStart != std::string_view::npos) {
-        LineReader reader(text.substr(bodyStart));
-        std::string_view line, terminator;
-        reader.Next(line, terminator); // the rest of the section line
-        std::vector<std::string> seen;
-        while (reader.Next(line, terminator)) {
-            const Line l = Classify(line);
-            if (l.kind == LineKind::Section) break;
-            if (l.kind != LineKind::Key) continue;
-            bool duplicate = false;
-            for (const std::string& s : seen)
-                duplicate = duplicate || SameTextAscii(s, l.name);
-            if (duplicate) continue;
-            seen.emplace_back(l.name);
-            const std::string_view value = DecodeValue(l.rawValue);
-            if (Trim(value).empty()) continue; // a removed sequence
-            std::string error;
-            if (auto sequence = ParseFillSequence(l.name, value, forms, error))
-                result.sequences.push_back(std::move(*sequence));
-            else
-                result.errors.push_back(SystemFromNative(fileName) + ": [" + FillSection() + "] " +
-                                        std::string(l.name) + ": " + error);
-        }
+    if (bodyStart == std::string_view::npos) return;
+    LineReader reader(text.substr(bodyStart));
+    std::string_view line, terminator;
+    reader.Next(line, terminator); // the rest of the section line
+    while (reader.Next(line, terminator)) {
+        const Line l = Classify(line);
+        if (l.kind == LineKind::Section) break;
+        if (l.kind == LineKind::Key) f(l);
     }
+}
+
+} // namespace
+
+FillSequences ReadFillSequences(std::string_view text, const NativePath& fileName,
+                                const std::vector<std::string>& forms) {
+    FillSequences result;
+    // Each name is looked up in a set of the names read so far, and each shortcut in a
+    // table of the section read once: the whole read stays linear in the text.
+    TFoldedNames seen;
+    ForEachKey(text, FillSection(), [&](const Line& l) {
+        if (!seen.Add(l.name)) return;
+        const std::string_view value = DecodeValue(l.rawValue);
+        if (Trim(value).empty()) return; // a removed sequence
+        std::string error;
+        if (auto sequence = ParseFillSequence(l.name, value, forms, error))
+            result.sequences.push_back(std::move(*sequence));
+        else
+            result.errors.push_back(SystemFromNative(fileName) + ": [" + FillSection() + "] " +
+                                    std::string(l.name) + ": " + error);
+    });
     if (result.sequences.empty() && result.errors.empty()) {
         result.sequences = BuiltInFillSequences();
         result.builtIn = true;
     }
-    for (FillSequence& s : result.sequences) {
-        std::string_view shortcut;
-        if (FindValue(text, FillShortcutSection(), s.name, shortcut))
-            s.shortcut = std::string(Trim(shortcut));
-    }
+    TFoldedNames keys;
+    std::vector<std::string_view> shortcuts; // by the index of its key
+    ForEachKey(text, FillShortcutSection(), [&](const Line& l) {
+        if (keys.Add(l.name)) shortcuts.push_back(DecodeValue(l.rawValue)); // the first wins
+    });
+    for (FillSequence& s : result.sequences)
+        if (const std::size_t i = keys.Find(s.name); i != TFoldedNames::None)
+            s.shortcut = std::string(Trim(shortcuts[i]));
     return result;
 }
 
@@ -356,11 +426,11 @@ void SaveFillSequences(const NativePath& fileName, const std::vector<FillSequenc
         update.WriteString(FillSection(), s.name, FormatFillSteps(s));
         shortcut(s.name, s.shortcut);
     }
+    TFoldedNames kept; // looked up by name, so that many sequences save in linear time
+    for (const FillSequence& s : sequences)
+        kept.Add(s.name);
     for (const std::string& name : removed) {
-        bool kept = false;
-        for (const FillSequence& s : sequences)
-            kept = kept || SameTextAscii(s.name, name);
-        if (!kept && FillNameFault(name).empty()) {
+        if (kept.Find(name) == TFoldedNames::None && FillNameFault(name).empty()) {
             update.WriteString(FillSection(), name, "");
             shortcut(name, "");
         }

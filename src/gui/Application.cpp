@@ -1,5 +1,7 @@
 #include "gui/Application.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include "core/FileNames.h"
 #include "gui/CodePageQString.h"
 #include "gui/desktop/Accessibility.h"
+#include "gui/desktop/CommandLineTexts.h"
 #include "gui/desktop/DisplayGuard.h"
 #include "gui/desktop/Fonts.h"
 #include "gui/desktop/Translations.h"
@@ -147,7 +150,12 @@ void TApplication::ShowCurrentException() noexcept {
             ShowError(QStringLiteral("操作を完了できませんでした"));
         }
     } catch (...) {
-        // Not even the box could be shown (no memory left for it): carry on regardless.
+        // Not even the message could be made (no memory left for it): never silent.
+        std::fputs(InMessageLanguage("mizuka: an operation failed; there was too little memory "
+                                     "to say why\n",
+                                     "mizuka: 操作を完了できませんでした（メモリが足りず、理由を示せません）\n"),
+                   stderr);
+        std::fflush(stderr);
     }
 }
 
@@ -158,10 +166,18 @@ void TApplication::ShowError(QString message) {
         messageBoxHook_(message, Title(), MB_OK | MB_ICONERROR);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText); // a path or typed text may look like markup
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    try {
+        QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText); // a path or typed text may look like markup
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    } catch (...) {
+        // The box could not be made (no memory left for it): the message goes to standard
+        // error instead, so that a failed save is never silent.
+        const QByteArray line = (QStringLiteral("mizuka: ") + message).toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {

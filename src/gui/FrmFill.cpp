@@ -10,6 +10,7 @@
 #include "core/ProfileLocation.h"
 #include "gui/Application.h"
 #include "gui/CodePageQString.h"
+#include "gui/EditBytes.h"
 #include "gui/desktop/Accessibility.h"
 #include "gui/desktop/Fonts.h"
 #include "gui/fill/FillControl.h"
@@ -40,6 +41,9 @@ TFormFill::TFormFill(TFillControl* control, QWidget* parent)
     RegisterWindowRole(staticMetaObject.className(), QAccessible::Dialog);
     setFont(BarFont()); // before the layout, as the settings window
     setupUi(this);
+    // A name is kept whole however long, as the profile holds it: a cut one would be saved
+    // as a new sequence in the original's place.
+    LetEditsHoldAnyLength(this);
     WidenLabelsToTextBeforeShown(this);
     for (const FillItem& item : FillItems())
         ItemBox->addItem(FromCp932(item.name));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -165,16 +166,22 @@ TForm1::TForm1(TApplication* owner) : FLocation(owner->Location()) {
     // A small file is read at once: starting a thread would cost more time than the read,
     // and a megabyte of memory for its stack and allocator arena. The deferred read runs
     // here; its result (or failure) waits for the list to be filled.
-    const bool small = !unknown && bytes <= InlineReadBytes;
-    FSiteSnapshot = std::async(small ? std::launch::deferred : std::launch::async,
-                               [file = std::move(file)] {
-                                   SiteSnapshot sites;
-                                   file->readSites(sites.names);
-                                   sites.tooLarge = file->TooLarge();
-                                   sites.encoding = file->Encoding();
-                                   sites.filePath = file->FilePath();
-                                   return sites;
-                               });
+    bool small = !unknown && bytes <= InlineReadBytes;
+    const auto read = [file = std::shared_ptr<passFile>(std::move(file))] {
+        SiteSnapshot sites;
+        file->readSites(sites.names);
+        sites.tooLarge = file->TooLarge();
+        sites.encoding = file->Encoding();
+        sites.filePath = file->FilePath();
+        return sites;
+    };
+    try {
+        FSiteSnapshot = std::async(small ? std::launch::deferred : std::launch::async, read);
+    } catch (const std::system_error&) {
+        // No thread can be started (the machine's limits): read here, as a small file is.
+        small = true;
+        FSiteSnapshot = std::async(std::launch::deferred, read);
+    }
     if (small) FSiteSnapshot.wait();
 
     // The window's face is set before the layout is built: every control created by it

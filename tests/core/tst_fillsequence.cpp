@@ -42,6 +42,8 @@ private slots:
     void builtInsWhileNoneKept();
     void section_data();
     void section();
+    void shortcuts_data();
+    void shortcuts();
     void errorsNameTheFileAsText();
     void saveWritesOnlyTheSection();
     void profileSaveKeepsTheSection();
@@ -200,6 +202,38 @@ void TestFillSequence::section() {
     QCOMPARE(gotNames, names);
     QCOMPARE(gotErrors, errors);
     QCOMPARE(read.builtIn, builtIn);
+}
+
+// Each sequence takes the shortcut kept under its name, found as the sequences are:
+// the first section of the name, the first of its keys in any ASCII case.
+void TestFillSequence::shortcuts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shortcuts"); // per sequence read, in order
+    const QString two = u"[入力手順]\r\nA=電話\r\nb=携帯\r\n"_qs;
+    QTest::newRow("by name, blanks trimmed")
+        << two + u"[入力手順のショートカット]\r\nb= Ctrl+Alt+B \r\nA=Ctrl+Alt+A\r\n"_qs
+        << QStringList{u"Ctrl+Alt+A"_qs, u"Ctrl+Alt+B"_qs};
+    QTest::newRow("first of duplicates, in any ASCII case")
+        << two + u"[入力手順のショートカット]\r\nB=Ctrl+Alt+1\r\nb=Ctrl+Alt+2\r\n"_qs
+        << QStringList{u""_qs, u"Ctrl+Alt+1"_qs};
+    QTest::newRow("only the first section of the name")
+        << two + u"[入力手順のショートカット]\r\nA=Ctrl+Alt+A\r\n[入力手順のショートカット]\r\nb=Ctrl+Alt+B\r\n"_qs
+        << QStringList{u"Ctrl+Alt+A"_qs, u""_qs};
+    QTest::newRow("a sequence's name in another section is no shortcut")
+        << two + u"[会社]\r\nA=Ctrl+Alt+A\r\n"_qs << QStringList{u""_qs, u""_qs};
+    QTest::newRow("the section before the sequences")
+        << u"[入力手順のショートカット]\r\nA=Ctrl+Alt+A\r\n"_qs + two
+        << QStringList{u"Ctrl+Alt+A"_qs, u""_qs};
+}
+
+void TestFillSequence::shortcuts() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, shortcuts);
+    const FillSequences read = ReadFillSequences(Cp932(text), NativePath("p.INI"), Forms());
+    QStringList got;
+    for (const FillSequence& s : read.sequences)
+        got << testsupport::Unicode(s.shortcut);
+    QCOMPARE(got, shortcuts);
 }
 
 // The errors are text: a profile in a Japanese folder is named in code page 932, not in

@@ -11,6 +11,7 @@ Every process started here is stopped by Session.close(), also when a check fail
 import ctypes
 import ctypes.util
 import os
+import resource
 import select
 import shutil
 import signal
@@ -261,9 +262,10 @@ class Session:
         """The names in the program's folder."""
         return sorted(os.listdir(self.dir))
 
-    def start(self, env=None, user=None, program=None):
+    def start(self, env=None, user=None, program=None, limits=None):
         """Starts the program (or another copy of it, in its own folder), as `user` when
-        given (the harness must then be root)."""
+        given (the harness must then be root), under `limits` when given:
+        {resource.RLIMIT_…: value for soft and hard, or (soft, hard)}."""
         assert self.app is None or self.app.poll() is not None, "already running"
         e = dict(self.env)
         e.update(env or {})
@@ -271,9 +273,13 @@ class Session:
             self.stdout.close()
         self.stdout = open(os.path.join(self.aux, "mizuka.log"), "ab")
         program = program or self.bin
+        def setup():
+            _child_setup()
+            for which, value in (limits or {}).items():
+                resource.setrlimit(which, value if isinstance(value, tuple) else (value, value))
         self.app = subprocess.Popen([program], cwd=os.path.dirname(program), env=e,
                                     stdout=self.stdout,
-                                    stderr=subprocess.STDOUT, preexec_fn=_child_setup,
+                                    stderr=subprocess.STDOUT, preexec_fn=setup,
                                     user=user)
         self.procs.append(self.app)
         return self.app

@@ -13,6 +13,7 @@ private slots:
     void init() { QGuiApplication::clipboard()->setText(u"before"_qs); }
 
     void editorSavesTheSection();
+    void editorKeepsALongNameWhole();
     void shortcutKeys_data();
     void shortcutKeys();
     void shortcutThroughTheProfile();
@@ -73,6 +74,25 @@ void TestFillEditor::editorSavesTheSection() {
     COMPARE_TEXT(testsupport::TheSeams().boxes[0].text,
                  u"入力手順「電話だけ」は保存できません: 2 番目の手順「{ENTER}」: {ENTER} は最後の手順にだけ書けます"_qs);
     COMPARE_TEXT(testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini()))), saved);
+    testsupport::TheSeams().Clear();
+}
+
+// A name longer than an edit holds by default (32 767 characters) is saved whole by a
+// save that changed nothing: never cut, the original key emptied as a removed one.
+void TestFillEditor::editorKeepsALongNameWhole() {
+    testsupport::TheSeams().Clear();
+    testsupport::Windows w;
+    const QString name = QString(40000, u'名');
+    testsupport::WriteAll(w.Ini(), testsupport::Cp932Bytes(u"[入力手順]\r\n"_qs + name + u"=電話\r\n"_qs));
+    w.Start();
+    w.form2->FillClick();
+    auto* editor = w.form2->findChild<TFormFill*>();
+    QVERIFY(editor != nullptr);
+    editor->SaveClick();
+    QCOMPARE(testsupport::TheSeams().boxes.size(), 0);
+    const QString saved = testsupport::Unicode(testsupport::Bytes(testsupport::ReadAll(w.Ini())));
+    QVERIFY2(saved == u"[入力手順]\r\n"_qs + name + u"=電話\r\n"_qs,
+             qPrintable(u"saved %1 characters: %2…"_qs.arg(saved.size()).arg(saved.right(80))));
     testsupport::TheSeams().Clear();
 }
 

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -64,6 +65,40 @@ void LeaveDeadSocket(const QString& path) {
     QCOMPARE(::listen(fd, 1), 0);
     ::close(fd);
     QVERIFY(QFileInfo::exists(path));
+}
+
+// Sends `payload` in one frame to the copy listening at `path`, as a later start would, and
+// gives back the reply's status, or -1 when none came.
+int SendRawRequest(const QString& path, const QByteArray& payload) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << quint32(payload.size());
+    frame += payload;
+    QByteArray answer;
+    auto exchange = std::async(std::launch::async, [&] {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::send(fd, frame.constData(), std::size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
+            return;
+        char chunk[4096];
+        for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
+            answer.append(chunk, n);
+    });
+    const bool answered =
+        QTest::qWaitFor([&] { return exchange.wait_for(0s) == std::future_status::ready; }, 10000);
+    ::shutdown(fd, SHUT_RDWR);
+    exchange.wait();
+    ::close(fd);
+    if (!answered) return -1;
+    QDataStream in(answer);
+    quint32 size = 0;
+    qint32 status = -1;
+    in >> size >> status;
+    return in.status() == QDataStream::Ok ? status : -1;
 }
 
 } // namespace
@@ -311,6 +346,39 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return calledOff; }, 5000));
         QCOMPARE(LaterStart(path, {QStringLiteral("quick"), {}})->status, 0);
         QVERIFY(!quickCalledOff);
+    }
+
+    // A request whose lengths declare more than its frame holds is refused as unreadable,
+    // before anything of the declared size is made, and the copy goes on serving.
+    void requestThatDeclaresMoreThanItHolds_data() {
+        QTest::addColumn<QByteArray>("payload");
+        const auto bytes = [](std::initializer_list<quint32> numbers, QByteArray tail = {}) {
+            QByteArray b;
+            QDataStream out(&b, QIODevice::WriteOnly);
+            for (quint32 n : numbers)
+                out << n;
+            return b + tail;
+        };
+        // version 1, then the name's byte count.
+        QTest::newRow("a name of 4 GB") << bytes({1, 0xFFFFFFFE});
+        QTest::newRow("a name of an odd count") << bytes({1, 3}, "abc");
+        // version 1, the name "e" (2 bytes), then the count of arguments.
+        QTest::newRow("1 342 177 280 arguments (30 GB of texts)")
+            << bytes({1, 2}, QByteArray("\0e", 2) + bytes({0x50000000}));
+        QTest::newRow("3 arguments, 1 sent") << bytes({1, 2}, QByteArray("\0e", 2) + bytes({3, 0}));
+        QTest::newRow("an argument of 2 GB") << bytes({1, 2}, QByteArray("\0e", 2) + bytes({1, 0x80000000}));
+    }
+    void requestThatDeclaresMoreThanItHolds() {
+        QFETCH(QByteArray, payload);
+        const QString path = socketPath(QStringLiteral("crafted"));
+        TSingleInstance running(path);
+        running.SetHandler(QStringLiteral("e"), [](const QStringList& arguments) {
+            return InstanceReply{0, arguments.value(0)};
+        });
+        QVERIFY(!running.HandOverOrListen({kRaiseRequest, {}}));
+        QCOMPARE(SendRawRequest(path, payload), kUnknownRequestStatus);
+        COMPARE_TEXT(LaterStart(path, {QStringLiteral("e"), {QStringLiteral("still")}})->message,
+                     QStringLiteral("still"));
     }
 
     void raiseShowsAHiddenOrMinimisedWindow_data() {

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <pthread.h>
+
 #include "core/CodePage.h"
 #include "core/Exception.h"
 #include "core/PassFile.h"
@@ -222,6 +224,36 @@ private slots:
         QVERIFY(form2_->isVisible());
         COMPARE_TEXT(form2_->cPfile->text(), passPath());
         form2_->hide();
+    }
+
+    // A file large enough to be read on a thread of its own is read on the window's thread
+    // when no thread can be started (the machine's limits): the start goes on, the list is
+    // whole. Threads are made to fail as at those limits: each asks for more stack than
+    // there is address space.
+    void largeFileReadWhenNoThreadStarts() {
+        QByteArray file;
+        for (int i = 0; file.size() <= (2 << 20); ++i)
+            file += "[site" + QByteArray::number(i) + "]\r\nid=user\r\npd=secret\r\n";
+        const int sites = int(file.count('['));
+        pthread_attr_t saved, huge;
+        QCOMPARE(pthread_getattr_default_np(&saved), 0);
+        QCOMPARE(pthread_attr_init(&huge), 0);
+        QCOMPARE(pthread_attr_setstacksize(&huge, std::size_t(1) << 48), 0);
+        {
+            QCOMPARE(pthread_setattr_default_np(&huge), 0);
+            const auto restore = qScopeGuard([&] { pthread_setattr_default_np(&saved); });
+            pthread_t thread;
+            QVERIFY(pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; },
+                                   nullptr) != 0);
+            start(file);
+        }
+        pthread_attr_destroy(&huge);
+        pthread_attr_destroy(&saved);
+        QCOMPARE(form1_->ComboBox->count(), sites);
+        QCOMPARE(boxes_.size(), 0);
+        lookup(QStringLiteral("site%1").arg(sites - 1));
+        form1_->id->click();
+        COMPARE_TEXT(clipboard(), QStringLiteral("user"));
     }
 
     // The site list is filled right after the first frame, from the names read at

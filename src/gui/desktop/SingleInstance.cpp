@@ -80,13 +80,61 @@ QByteArray EncodeRequest(const InstanceRequest& request) {
     return payload;
 }
 
+// Reads the fields the stream writes, itself: every declared length is checked against
+// what the payload still holds before anything is made of that size (the stream's own
+// operators reserve what a count declares, gigabytes from a few bytes).
+class TPayloadReader {
+public:
+    explicit TPayloadReader(const QByteArray& payload) : p_(payload) {}
+
+    bool AtEnd() const { return pos_ == p_.size(); }
+
+    bool Number(quint32& value) {
+        if (p_.size() - pos_ < 4) return false;
+        const auto* b = reinterpret_cast<const uchar*>(p_.constData() + pos_);
+        value = quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+        pos_ += 4;
+        return true;
+    }
+
+    // A byte count (all ones for a null text), then UTF-16 in big-endian order.
+    bool Text(QString& text) {
+        quint32 bytes = 0;
+        if (!Number(bytes)) return false;
+        if (bytes == 0xFFFFFFFF) {
+            text = QString();
+            return true;
+        }
+        if (bytes % 2 != 0 || bytes > quint64(p_.size() - pos_)) return false;
+        text.resize(qsizetype(bytes / 2));
+        const auto* b = reinterpret_cast<const uchar*>(p_.constData() + pos_);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = QChar(char16_t(b[2 * i] << 8 | b[2 * i + 1]));
+        pos_ += qsizetype(bytes);
+        return true;
+    }
+
+    // A count, then that many texts; each text takes at least its four bytes of count.
+    bool Texts(QStringList& texts) {
+        quint32 count = 0;
+        if (!Number(count) || count > quint64(p_.size() - pos_) / 4) return false;
+        texts.reserve(qsizetype(count));
+        for (quint32 i = 0; i < count; ++i)
+            if (!Text(texts.emplace_back())) return false;
+        return true;
+    }
+
+private:
+    const QByteArray& p_;
+    qsizetype pos_ = 0;
+};
+
 std::optional<InstanceRequest> DecodeRequest(const QByteArray& payload) {
-    QDataStream in(payload);
-    in.setVersion(kStreamVersion);
+    TPayloadReader in(payload);
     quint32 version = 0;
     InstanceRequest request;
-    in >> version >> request.name >> request.arguments;
-    if (in.status() != QDataStream::Ok || version != kProtocolVersion || !in.atEnd())
+    if (!in.Number(version) || version != kProtocolVersion || !in.Text(request.name) ||
+        !in.Texts(request.arguments) || !in.AtEnd())
         return std::nullopt;
     return request;
 }
@@ -100,14 +148,12 @@ QByteArray EncodeReply(const InstanceReply& reply) {
 }
 
 std::optional<InstanceReply> DecodeReply(const QByteArray& payload) {
-    QDataStream in(payload);
-    in.setVersion(kStreamVersion);
-    qint32 status = 0;
+    TPayloadReader in(payload);
+    quint32 status = 0;
     InstanceReply reply;
-    in >> status >> reply.message;
-    if (in.status() != QDataStream::Ok)
+    if (!in.Number(status) || !in.Text(reply.message))
         return std::nullopt;
-    reply.status = status;
+    reply.status = qint32(status);
     return reply;
 }
 

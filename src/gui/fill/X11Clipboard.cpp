@@ -8,6 +8,7 @@
 #include "gui/fill/X11Clipboard.h"
 
 #include <cstring>
+#include <system_error>
 
 #include <QGuiApplication>
 #include <QMimeData>
@@ -301,7 +302,14 @@ std::unique_ptr<TFillClipboard> MakeX11Clipboard(const char* displayName) {
         xcb_disconnect(c);
         return nullptr;
     }
-    return std::make_unique<x11clipboard::TX11Clipboard>(c);
+    try {
+        return std::make_unique<x11clipboard::TX11Clipboard>(c);
+    } catch (const std::system_error&) {
+        // No thread to serve the selections (the machine's limits): the fill goes on
+        // with the toolkit's clipboard.
+        xcb_disconnect(c);
+        return nullptr;
+    }
 }
 
 } // namespace mizuka
