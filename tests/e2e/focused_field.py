@@ -26,7 +26,6 @@ import fillharness as fh  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import Failure, check, poll  # noqa: E402
 
-SKIP = 77
 
 FORM = """<!doctype html>
 <html lang="ja"><head><meta charset="utf-8"><title>会員登録</title></head>
@@ -169,19 +168,8 @@ def main():
     missing = fh.missing_tools() + [t for t in ("/usr/libexec/at-spi-bus-launcher",)
                                     if not os.path.exists(t)]
     missing = [t for t in missing if t not in ("fcitx5",)]
-    if missing:
-        print(f"skipped: {', '.join(missing)} missing")
-        return SKIP
-    s = FocusSession(probe_exe, "focused_field")
-    try:
-        journey(s, probe_exe)
-    except Failure as e:
-        print(f"FAILED: {e}")
-        return 1
-    finally:
-        s.close()
-    print("focused_field: passed")
-    return 0
+    return xh.run_journey("focused_field", lambda: FocusSession(probe_exe, "focused_field"),
+                          lambda s: journey(s, probe_exe), missing)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xharness as xh  # noqa: E402
 from mizukaui import (  # noqa: E402
     FIRST_EDIT, MAIN, close_main, copy, enter, message_box, open_settings, profile_sections)
-from xharness import Failure, check, cp932_file, ini_text, poll  # noqa: E402
+from xharness import check, cp932_file, ini_text, poll  # noqa: E402
 
 SKIP = 77
 
@@ -153,22 +153,9 @@ def main(argv):
         print("SKIP: needs root, strace and useradd")
         return SKIP
     group, users = add_accounts(os.getpid() % 100000)
-    began = time.monotonic()
     try:
-        with xh.Session(argv[1], "shared_profile") as s:
-            try:
-                shared_profile(s, group, users)
-                print(f"PASS shared_profile ({time.monotonic() - began:.1f} s)")
-                return 0
-            except Failure as e:
-                print(f"FAIL shared_profile: {e}")
-                shot = os.path.join(s.aux, "failure.png")
-                if s.run(["import", "-window", "root", shot], check=False).returncode == 0:
-                    print(f"screen at the failure: {shot}")
-                log = s.log()
-                if log.strip():
-                    print("mizuka's output:\n" + log)
-                return 1
+        return xh.run_journey("shared_profile", lambda: xh.Session(argv[1], "shared_profile"),
+                              lambda s: shared_profile(s, group, users))
     finally:
         remove_accounts(group, users)
 

@@ -135,18 +135,8 @@ def main(argv):
     if not wayland_plugin():
         print("SKIP: Qt's Wayland platform plugin (qt6-wayland) is not installed")
         return SKIP
-    began = time.monotonic()
-    with WaylandSession(exe, "wayland", "1024x600") as s:
-        try:
-            journey(s)
-        except Failure as e:
-            print(f"FAIL wayland: {e}")
-            for name, text in (("mizuka", s.log()), ("weston", s.weston_log())):
-                if text.strip():
-                    print(f"{name}'s output:\n{text}")
-            return 1
-    print(f"PASS wayland ({time.monotonic() - began:.1f} s)")
-    return 0
+    return xh.run_journey("wayland", lambda: WaylandSession(exe, "wayland", "1024x600"), journey,
+                          logs=(("weston", lambda s: s.weston_log()),))
 
 
 if __name__ == "__main__":

@@ -246,20 +246,10 @@ def main(argv):
     if gone:
         print(f"SKIP: not installed: {', '.join(gone)}")
         return SKIP
-    began = time.monotonic()
     run, xwayland = JOURNEYS[name]
-    with KdeSession(exe, xwayland) as s:
-        try:
-            run(s)
-        except Failure as e:
-            print(f"FAIL wayland_portal {name}: {e}")
-            for name in ("mizuka.log", "kwin.log", "chromium.log"):
-                text = s.aux_log(name)
-                if text.strip():
-                    print(f"{name}:\n{text[-3000:]}")
-            return 1
-    print(f"PASS wayland_portal {name} ({time.monotonic() - began:.1f} s)")
-    return 0
+    return xh.run_journey(f"wayland_portal {name}", lambda: KdeSession(exe, xwayland), run,
+                          logs=tuple((log, lambda s, log=log: s.aux_log(log)[-3000:])
+                                     for log in ("kwin.log", "chromium.log")))
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include "core/NativePath.h"
+#include "gui/desktop/InstanceFrames.h"
 
 class QDeadlineTimer;
 class QFileSystemWatcher;
@@ -40,25 +41,6 @@ class QSocketNotifier;
 class QWidget;
 
 namespace mizuka {
-
-// What a later start asks of the running copy: a request name and its arguments.
-struct InstanceRequest {
-    QString name;
-    QStringList arguments;
-};
-
-// The running copy's answer. The later start prints the message (when there is one) as
-// one line on standard error and ends with the status.
-struct InstanceReply {
-    InstanceReply() = default;
-    InstanceReply(int s, QString m, std::function<void()> u = {})
-        : status(s), message(std::move(m)), undelivered(std::move(u)) {}
-    int status = 0;
-    QString message;
-    // Run when the reply could not reach the later start (it stopped waiting): what the
-    // handler began must not go on behind a start that was told it failed.
-    std::function<void()> undelivered;
-};
 
 // The request of a plain start: show and raise the running copy's main bar.
 inline constexpr char kRaiseRequest[] = "raise";
