@@ -194,7 +194,10 @@ void TFiller::ItemRead(int serial, ItemReader reader) {
         firstRead_.start();
     }
     // The step ends a margin after the paste and a little after the last read.
-    const qint64 left = std::max<qint64>(timing_.margin - firstRead_.elapsed(), timing_.settle);
+    const bool known = reader == ItemReader::Target;
+    const qint64 left =
+        std::max<qint64>((known ? timing_.pasteMargin : timing_.margin) - firstRead_.elapsed(),
+                         known ? timing_.pasteSettle : timing_.settle);
     After(static_cast<int>(left), &TFiller::StepDone);
 }
 

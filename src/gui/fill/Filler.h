@@ -42,13 +42,16 @@ class TFiller : public QObject {
 
 public:
     struct Timing {
-        int margin = 150;   // at least this long after the window's first read
-        int settle = 40;    // and this long after its last read
+        // At least this long after the first read and this long after the last, where
+        // reads cannot be told apart (the platform does not say who reads); pasteMargin
+        // and pasteSettle below where they can.
+        int margin = 150;
+        int settle = 40;
         int ceiling = 5000; // a paste the window has not read by then fails
-        int afterKey = 40;  // after Tab or Enter, before the next step
+        int afterKey = 10;  // after Tab or Enter, before the next step
         int pollHeld = 15;  // how often held modifiers are looked at again
         int heldCeiling = 3000;
-        int offerSettle = 30;    // between taking the clipboard and the paste key
+        int offerSettle = 20;    // between taking the clipboard and the paste key
         int keepDeadline = 1000; // for reading what the clipboard held before
         // Before a password: how long a text field may keep the focus (a busy page
         // moves it late), and how long a focus not known is waited on (its answer may
@@ -56,6 +59,10 @@ public:
         int fieldText = 1500;
         int fieldUnknown = 300;
         int pollField = 15;
+        // After the paste itself, where reads are told apart (the target's own read after
+        // the key): what follows reaches the window after the paste, in order.
+        int pasteMargin = 30;
+        int pasteSettle = 15;
     };
 
     explicit TFiller(TFillDesktop* desktop, QObject* parent = nullptr);
