@@ -349,25 +349,6 @@ private:
     int shift_ = 64;
 };
 
-// The key lines of the first section named `section`, in file order, to `f(line)`.
-template <class F> void ForEachKey(std::string_view text, const std::string& section, F&& f) {
-    std::size_t bodyStart = std::string_view::npos;
-    ForEachSection(text, [&](std::string_view name, std::size_t after) {
-        if (!SameTextAscii(name, section)) return true;
-        bodyStart = after;
-        return false; // the first section of the name is the one read
-    });
-    if (bodyStart == std::string_view::npos) return;
-    LineReader reader(text.substr(bodyStart));
-    std::string_view line, terminator;
-    reader.Next(line, terminator); // the rest of the section line
-    while (reader.Next(line, terminator)) {
-        const Line l = Classify(line);
-        if (l.kind == LineKind::Section) break;
-        if (l.kind == LineKind::Key) f(l);
-    }
-}
-
 } // namespace
 
 FillSequences ReadFillSequences(std::string_view text, const NativePath& fileName,
@@ -377,15 +358,16 @@ FillSequences ReadFillSequences(std::string_view text, const NativePath& fileNam
     // table of the section read once: the whole read stays linear in the text.
     TFoldedNames seen;
     ForEachKey(text, FillSection(), [&](const Line& l) {
-        if (!seen.Add(l.name)) return;
+        if (!seen.Add(l.name)) return true;
         const std::string_view value = DecodeValue(l.rawValue);
-        if (Trim(value).empty()) return; // a removed sequence
+        if (Trim(value).empty()) return true; // a removed sequence
         std::string error;
         if (auto sequence = ParseFillSequence(l.name, value, forms, error))
             result.sequences.push_back(std::move(*sequence));
         else
             result.errors.push_back(SystemFromNative(fileName) + ": [" + FillSection() + "] " +
                                     std::string(l.name) + ": " + error);
+        return true;
     });
     if (result.sequences.empty() && result.errors.empty()) {
         result.sequences = BuiltInFillSequences();
@@ -395,6 +377,7 @@ FillSequences ReadFillSequences(std::string_view text, const NativePath& fileNam
     std::vector<std::string_view> shortcuts; // by the index of its key
     ForEachKey(text, FillShortcutSection(), [&](const Line& l) {
         if (keys.Add(l.name)) shortcuts.push_back(DecodeValue(l.rawValue)); // the first wins
+        return true;
     });
     for (FillSequence& s : result.sequences)
         if (const std::size_t i = keys.Find(s.name); i != TFoldedNames::None)

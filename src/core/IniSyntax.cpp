@@ -93,26 +93,14 @@ std::size_t FoldedHash(std::string_view name) noexcept {
 
 bool FindValue(std::string_view text, std::string_view section, std::string_view key,
                std::string_view& value) {
-    // Find the first section of that name; only its keys count.
-    std::size_t after = std::string_view::npos;
-    ForEachSection(text, [&](std::string_view name, std::size_t end) {
-        if (!SameTextAscii(name, section)) return true;
-        after = end;
+    bool found = false;
+    ForEachKey(text, section, [&](const Line& l) {
+        if (!SameTextAscii(l.name, key)) return true;
+        value = DecodeValue(l.rawValue);
+        found = true;
         return false;
     });
-    if (after == std::string_view::npos) return false;
-    LineReader reader(text.substr(after));
-    std::string_view line, term;
-    reader.Next(line, term); // the rest of the section line
-    while (reader.Next(line, term)) {
-        const Line l = Classify(line);
-        if (l.kind == LineKind::Section) break;
-        if (l.kind == LineKind::Key && SameTextAscii(l.name, key)) {
-            value = DecodeValue(l.rawValue);
-            return true;
-        }
-    }
-    return false;
+    return found;
 }
 
 } // namespace mizuka::ini

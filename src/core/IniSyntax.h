@@ -143,6 +143,26 @@ template <class F> void ForEachSection(std::string_view text, F&& f) {
 // A key's value as read: blanks trimmed, then one pair of enclosing quotes removed.
 std::string_view DecodeValue(std::string_view rawValue) noexcept;
 
+// Calls `f(line)` for each key line of the first section named `section` (ASCII case
+// ignored), in file order; stops early when `f` returns false.
+template <class F> void ForEachKey(std::string_view text, std::string_view section, F&& f) {
+    std::size_t after = std::string_view::npos;
+    ForEachSection(text, [&](std::string_view name, std::size_t end) {
+        if (!SameTextAscii(name, section)) return true;
+        after = end;
+        return false; // the first section of the name is the one read
+    });
+    if (after == std::string_view::npos) return;
+    LineReader reader(text.substr(after));
+    std::string_view line, terminator;
+    reader.Next(line, terminator); // the rest of the section line
+    while (reader.Next(line, terminator)) {
+        const Line l = Classify(line);
+        if (l.kind == LineKind::Section) return;
+        if (l.kind == LineKind::Key && !f(l)) return;
+    }
+}
+
 // The value of `key` (its first line) in the first section named `section`, names
 // matched ignoring ASCII case, as read; false when there is none.
 bool FindValue(std::string_view text, std::string_view section, std::string_view key,

@@ -157,10 +157,10 @@ def start_session_bus(session):
 def journey_displays():
     """The X displays a journey may take: those of MIZUKA_E2E_DISPLAYS ("200-299", so that
     suites side by side on one machine keep apart), or else the first free one."""
-    spec = os.environ.get("MIZUKA_E2E_DISPLAYS", "").strip()
-    if not spec:
+    displays = os.environ.get("MIZUKA_E2E_DISPLAYS", "").strip()
+    if not displays:
         return [None]
-    first, _, last = spec.partition("-")
+    first, _, last = displays.partition("-")
     return list(range(int(first), int(last or first) + 1))
 
 
