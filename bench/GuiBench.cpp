@@ -36,7 +36,7 @@
 
 #include "BenchData.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
 

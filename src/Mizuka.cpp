@@ -11,7 +11,7 @@
 
 #include "core/Exception.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/desktop/CommandLine.h"
 #include "gui/desktop/CommandLineTexts.h"
 #include "gui/desktop/ResourceLimits.h"

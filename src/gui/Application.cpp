@@ -17,7 +17,7 @@
 #include "core/AtomicFile.h"
 #include "core/Exception.h"
 #include "core/FileNames.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/desktop/Accessibility.h"
 #include "gui/desktop/CommandLineTexts.h"
 #include "gui/desktop/DisplayGuard.h"

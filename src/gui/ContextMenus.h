@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 
 class QAction;
 class QLineEdit;

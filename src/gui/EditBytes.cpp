@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVariant>
 
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 
 namespace mizuka {
 

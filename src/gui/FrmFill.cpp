@@ -9,7 +9,7 @@
 #include "core/AnsiStrings.h"
 #include "core/ProfileLocation.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/EditBytes.h"
 #include "gui/desktop/Accessibility.h"
 #include "gui/desktop/Fonts.h"

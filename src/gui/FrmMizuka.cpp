@@ -21,7 +21,7 @@
 
 #include "core/PassFile.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/ContextMenus.h"
 #include "gui/desktop/Clipboard.h"
 #include "gui/desktop/Fonts.h"
@@ -30,7 +30,7 @@
 #include "gui/FrmSet.h"
 #include "gui/desktop/Accessibility.h"
 #include "gui/NothingCopied.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 #include "gui/widgets/AutoSize.h"
 #include "gui/widgets/GroupFrameStyle.h"
 #include "gui/widgets/LetterKeys.h"

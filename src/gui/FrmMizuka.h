@@ -12,7 +12,7 @@
 #include "gui/ProfileHolder.h"
 #include "gui/SiteList.h"
 #include "gui/fill/FillHost.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 #include "ui_FrmMizuka.h"
 
 namespace mizuka {

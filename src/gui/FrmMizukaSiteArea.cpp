@@ -10,7 +10,7 @@
 #include "core/PassFile.h"
 #include "core/UnicodeText.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/desktop/Clipboard.h"
 #include "gui/desktop/Opener.h"
 #include "gui/FrmMizuka.h"

@@ -7,7 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <QAbstractListModel>
 
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 
 namespace mizuka {
 

@@ -18,7 +18,7 @@
 #include "gui/ContextMenus.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 #include "Windows.h"
 
 using namespace mizuka;

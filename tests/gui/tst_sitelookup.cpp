@@ -22,7 +22,7 @@
 #include "core/PassFile.h"
 #include "core/UnicodeText.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/desktop/Opener.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"

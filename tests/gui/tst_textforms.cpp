@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 #include "TextCompare.h"
 
 using namespace mizuka;

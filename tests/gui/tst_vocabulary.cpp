@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "core/FillSequence.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/ContextMenus.h"
 #include "gui/fill/FillControl.h"
 #include "gui/FrmMizuka.h"

@@ -12,7 +12,7 @@
 #include "gui/Application.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 #include "gui/widgets/Pictures.h"
 #include "Windows.h"
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "core/Exception.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 
 namespace mizuka {
 

@@ -27,7 +27,7 @@
 
 #include "core/Descriptor.h"
 #include "core/Exception.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/desktop/CommandLineTexts.h"
 #include "gui/desktop/InstanceFrames.h"
 

@@ -11,14 +11,14 @@
 
 #include "core/CodePage.h"
 #include "gui/Application.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/desktop/Clipboard.h"
 #include "gui/desktop/Fonts.h"
 #include "gui/fill/FillHost.h"
 #include "gui/fill/FillShortcut.h"
 #include "gui/fill/PortalKeys.h"
 #include "gui/fill/WaylandClipboard.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 
 namespace mizuka {
 

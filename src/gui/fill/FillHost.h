@@ -10,7 +10,7 @@
 
 #include "core/FillSequence.h"
 #include "core/UnicodeText.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 
 class QWidget;
 

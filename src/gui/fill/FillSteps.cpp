@@ -2,7 +2,7 @@
 
 #include "core/AnsiStrings.h"
 #include "core/CodePage.h"
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 #include "gui/ContextMenus.h"
 #include "gui/SiteList.h"
 #include "gui/fill/FillHost.h"

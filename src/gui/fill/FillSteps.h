@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include "core/FillSequence.h"
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 #include "gui/fill/Filler.h"
 
 namespace mizuka {

@@ -1,4 +1,4 @@
-#include "gui/TextForms.h"
+#include "text/TextForms.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "gui/CodePageQString.h"
+#include "text/CodePageQString.h"
 
 #include <QFile>
 #include <QList>
