@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringDecoder>
@@ -57,8 +58,8 @@ ReadResult ReadInto(int fd, TFrameBuffer& buffer) {
 
 std::optional<QJsonObject> ParseMessage(const QByteArray& payload, QString& error) {
     // The parser would take some broken UTF-8 for replacement characters: checked first.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(payload);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = utf8.decode(payload); // decoded on the conversion
     if (utf8.hasError()) {
         error = QStringLiteral("メッセージが UTF-8 ではありません");
         return std::nullopt;
@@ -66,6 +67,11 @@ std::optional<QJsonObject> ParseMessage(const QByteArray& payload, QString& erro
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &parse);
     if (parse.error != QJsonParseError::NoError) {
+        // The parser takes only an object or an array; a lone value (42, "x") is JSON too.
+        if (QJsonDocument::fromJson('[' + payload + ']').array().size() == 1) {
+            error = QStringLiteral("メッセージが JSON のオブジェクトではありません");
+            return std::nullopt;
+        }
         error = QStringLiteral("メッセージが JSON ではありません（%1 文字目: %2）")
                     .arg(parse.offset)
                     .arg(parse.errorString());
