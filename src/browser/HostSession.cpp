@@ -55,11 +55,10 @@ bool IsPasswordField(const FieldDescriptor& d) {
     return d.tag == u"input" && d.type == u"password";
 }
 
-// A field that can take an ID: a one-line text input.
+// A field that can take an ID: a one-line input that shows what it holds.
 bool TakesText(const FieldDescriptor& d) {
-    return (d.tag == u"input" && (d.type.isEmpty() || d.type == u"text" || d.type == u"email" ||
-                                  d.type == u"tel" || d.type == u"number")) ||
-           d.tag == u"textarea";
+    return d.tag == u"input" && (d.type.isEmpty() || d.type == u"text" || d.type == u"email" ||
+                                 d.type == u"tel" || d.type == u"number");
 }
 
 QString UnknownMessage(const FieldVerdict& v) {
