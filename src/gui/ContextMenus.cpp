@@ -34,13 +34,6 @@ bool MenuAsked(QWidget* widget, QEvent* event, QPoint* globalPos) {
     return false;
 }
 
-// The entries in menu order (the items' table), and whether the menu shows one.
-constexpr const CopyFormRow (&Entries)[std::size(CopyFormTable)] = CopyFormTable;
-
-bool Shown(const CopyFormRow& e, const CopyItem& item) {
-    return MenuShows(e, item);
-}
-
 CopyMenuEntry Named(const CopyFormRow& e) {
     return {FormName(e), e.form};
 }
@@ -74,7 +67,7 @@ void TCopyMenus::OpenFor(QWidget* widget, const QPoint& globalPos) {
 void TCopyMenus::Build() {
     menu_ = new QMenu(window_);
     menu_->setFont(BarFont()); // the main bar's own face, not the desktop's
-    for (const CopyFormRow& e : Entries) {
+    for (const CopyFormRow& e : CopyFormTable) {
         if (e.caption == nullptr) {
             menu_->addSeparator();
             continue;
@@ -93,9 +86,9 @@ void TCopyMenus::Open(QAbstractButton* button, const QPoint& globalPos) {
     const std::optional<CopyItem> item = item_(button);
     const QList<QAction*> actions = menu_->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
-        const CopyFormRow& e = Entries[i];
+        const CopyFormRow& e = CopyFormTable[i];
         if (e.caption == nullptr) continue;
-        const bool offered = item && Shown(e, *item);
+        const bool offered = item && MenuShows(e, *item);
         const QString result = offered ? Convert(*item, e.form) : QString();
         QString text = QString::fromUtf16(e.caption);
         if (!result.isEmpty())
@@ -129,15 +122,15 @@ QString TCopyMenus::Preview(const QString& result) {
 
 std::vector<CopyMenuEntry> CopyMenuEntries() {
     std::vector<CopyMenuEntry> entries;
-    for (const CopyFormRow& e : Entries)
+    for (const CopyFormRow& e : CopyFormTable)
         if (e.caption != nullptr) entries.push_back(Named(e));
     return entries;
 }
 
 std::vector<CopyMenuEntry> CopyMenuEntries(const CopyItem& item) {
     std::vector<CopyMenuEntry> entries;
-    for (const CopyFormRow& e : Entries)
-        if (Shown(e, item)) entries.push_back(Named(e));
+    for (const CopyFormRow& e : CopyFormTable)
+        if (MenuShows(e, item)) entries.push_back(Named(e));
     return entries;
 }
 
