@@ -46,6 +46,28 @@ constexpr OptionHelp Options[] = {
       "item it is; paste it yourself.",
       "リモートデスクトップのポータルがない Wayland のデスクトップのためのものです。"
       "どの項目かを表示するので、貼り付けはご自分でしてください。"}},
+    {nullptr,
+     "install-browser-host",
+     {nullptr, nullptr},
+     {"Tells Chromium, Google Chrome and Firefox where the browser host beside this copy is, "
+      "for this user, and ends.",
+      "このコピーの隣にあるブラウザー用ホストの場所を、このユーザーの Chromium・Google Chrome・"
+      "Firefox に教えて終了します。"},
+     {"It writes the host's manifest into ~/.config/chromium/NativeMessagingHosts, "
+      "~/.config/google-chrome/NativeMessagingHosts and ~/.mozilla/native-messaging-hosts. "
+      "It is for a portable copy or one installed under ~/.local: the package installs the "
+      "manifests for every user. The browser extension then fills a whole form in one action.",
+      "ホストのマニフェストを ~/.config/chromium/NativeMessagingHosts、"
+      "~/.config/google-chrome/NativeMessagingHosts、~/.mozilla/native-messaging-hosts に"
+      "書きます。ポータブルなコピーや ~/.local に入れたコピーのためのものです"
+      "（パッケージは全ユーザーの分を入れます）。"
+      "これでブラウザーの拡張機能が、フォーム全体を一度に入力できるようになります。"}},
+    {nullptr,
+     "uninstall-browser-host",
+     {nullptr, nullptr},
+     {"Removes the manifests that --install-browser-host writes, and ends.",
+      "--install-browser-host が書いたマニフェストを削除して終了します。"},
+     {nullptr, nullptr}},
 };
 
 // The columns a character takes on a terminal: two for the wide scripts, one otherwise.
