@@ -173,7 +173,8 @@ const char* InMessageLanguage(const char* english, const char* japanese) {
 
 std::string HelpText(TextLanguage language) {
     constexpr std::size_t width = 79, column = 24;
-    std::string usage = std::string(UsageWord.In(language)) + ": mizuka [";
+    const std::string lead = std::string(UsageWord.In(language)) + ": mizuka [";
+    std::string usage;
     std::string list;
     for (const OptionHelp& o : Options) {
         std::string names = std::string("--") + o.longName;
@@ -187,8 +188,9 @@ std::string HelpText(TextLanguage language) {
             used + 2 > column ? "\n" + std::string(column, ' ') : std::string(column - used, ' ');
         list += item + Fold(o.help.In(language), column, width) + "\n";
     }
-    return usage + "]\n" + HelpSummary.In(language) + "\n\n" + OptionsTitle.In(language) + ":\n" +
-           list;
+    // The options' list of the usage goes on under its first option.
+    return lead + Fold(usage + "]", Width(lead), width) + "\n" + HelpSummary.In(language) + "\n\n" +
+           OptionsTitle.In(language) + ":\n" + list;
 }
 
 } // namespace mizuka
