@@ -329,8 +329,8 @@ int PartBit(Concept c) {
     return c == C::Prefecture ? 1 : c == C::City ? 2 : c == C::Town ? 4 : c == C::Building ? 8 : 0;
 }
 
-// 住所 beside its parts takes what they leave: all four make 全住所, one left is that
-// part, any other rest has no item.
+// 住所 beside its parts takes what they leave: one left is that part, any other rest has
+// no item; with all four beside it, it asks for the whole once more (住所（一括）).
 void CoverAddresses(std::vector<Field>& fields) {
     const int n = int(fields.size());
     for (int start = 0; start < n;) {
@@ -366,12 +366,11 @@ void CoverAddresses(std::vector<Field>& fields) {
                     Unknown(fields[i], QStringLiteral("住所の欄が二つ以上あり、分け方が分かりません"));
                 continue;
             }
-            if (generic.empty() || claimed == 0) continue;
+            if (generic.empty()) continue;
             const unsigned rest = 15u & ~claimed;
             Field& f = fields[generic[0]];
-            if (rest == 0)
-                Unknown(f, QStringLiteral("住所の区切りはどれも他の欄にあります"));
-            else if ((rest & (rest - 1)) == 0)
+            if (rest == 0 || rest == 15) continue; // none beside it, or all four: the whole
+            if ((rest & (rest - 1)) == 0)
                 f.about = rest == 1 ? C::Prefecture : rest == 2 ? C::City
                           : rest == 4 ? C::Town : C::Building;
             else

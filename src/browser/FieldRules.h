@@ -128,7 +128,7 @@ struct Sense {
 // `label` replaces the field's own (a group's member takes its first member's label).
 Sense SenseOf(const FieldDescriptor& field, const QString& label);
 
-// Whether a label only separates boxes ("-", "@", "（", "～") or is empty.
+// Whether a label only separates boxes ("-", "@", "（", "～", the 年 of a date) or is empty.
 bool IsSeparatorLabel(const QString& label);
 
 // The one concept of a set, after the general ones give way to the specific ones

@@ -31,6 +31,9 @@ bool LooksLikeExample(const QString& placeholder) {
 } // namespace
 
 bool IsSeparatorLabel(const QString& label) {
+    // The unit after the box before (生年月日 [ ]年[ ]月[ ]日).
+    const QString unit = label.trimmed();
+    if (unit == u"年" || unit == u"月" || unit == u"日") return true;
     for (QChar c : label) {
         if (c.isSpace()) continue;
         switch (c.unicode()) {

@@ -281,12 +281,19 @@ bool IsLetter(QChar c) {
     return c.isLetterOrNumber();
 }
 
+bool Opens(QChar c) {
+    return c == u'(' || c == u'[' || c == u'【' || c == u'「';
+}
+bool Closes(QChar c) {
+    return c == u')' || c == u']' || c == u'】' || c == u'」';
+}
+
 // Where an example that starts at `at` (例, e.g.) ends: at the bracket that closes the
-// one it stands in, or at the end of the text.
+// one it stands in, else at the next one that opens (例：0312345678（ハイフンなし）), else
+// at the end of the text.
 qsizetype ExampleEnd(const QString& text, qsizetype at, int depth) {
-    if (depth == 0) return text.size();
-    for (qsizetype i = at; i < text.size(); ++i)
-        if (text[i] == u')' || text[i] == u']' || text[i] == u'】' || text[i] == u'」') return i;
+    for (qsizetype i = at + 1; i < text.size(); ++i)
+        if (depth > 0 ? Closes(text[i]) : Opens(text[i])) return i;
     return text.size();
 }
 
@@ -324,8 +331,8 @@ Words ScanWords(const QString& text) {
     int depth = 0;
     for (qsizetype at = 0; at < text.size();) {
         const QChar c = text[at];
-        if (c == u'(' || c == u'[' || c == u'【' || c == u'「') ++depth;
-        if ((c == u')' || c == u']' || c == u'】' || c == u'」') && depth > 0) --depth;
+        if (Opens(c)) ++depth;
+        if (Closes(c) && depth > 0) --depth;
         if (StartsExample(text, at)) {
             at = ExampleEnd(text, at, depth);
             continue;
@@ -666,6 +673,12 @@ Example ScanExample(const QString& raw) {
     for (const QString& lead : leads)
         if (s.startsWith(lead, Qt::CaseInsensitive)) {
             s = s.mid(lead.size()).trimmed();
+            break;
+        }
+    // The example ends where a note in brackets begins (0312345678（ハイフンなし）).
+    for (qsizetype i = 1; i < s.size(); ++i)
+        if (s[i] == u'(' || s[i] == u'（' || s[i] == u'【' || s[i] == u'[') {
+            s.truncate(i);
             break;
         }
     while (!s.isEmpty() && (s.back() == u')' || s.back() == u'）' || s.back() == u'】'))

@@ -1,7 +1,8 @@
-// The field classifier against the forms in forms/*.json: descriptors in the collector's
-// shape and the verdict each field should get (the item, its script and conversion as
-// the copy menu names them, the ID, the password, or unknown with a word of the reason).
-// Then what holds for every verdict of every form, and the descriptors' JSON.
+// The field classifier against the forms in forms/: descriptors as the collector gave them
+// for the journeys' pages, and forms in its shape written by hand, with the verdict each
+// field should get (the item, its script and conversion as the copy menu names them, the
+// ID, the password, or unknown with a word of the reason). Then what holds for every
+// verdict of every form, and the descriptors' JSON.
 
 #include <QDir>
 #include <QFile>
@@ -34,11 +35,27 @@ QJsonObject ReadJson(const QString& path) {
     return doc.object();
 }
 
+// The forms: each <name>.collected.json (what the collector saw in a page of
+// tests/e2e/forms, as collect_fixtures.py writes it) with the verdicts of <name>.expect.json,
+// and the files of forms written by hand, one form or a list of "cases".
 const std::vector<FormCase>& Forms() {
     static const std::vector<FormCase> forms = [] {
         std::vector<FormCase> all;
         const QDir dir(QStringLiteral(FORMS_DIR));
+        const QLatin1String collected(".collected.json"), expect(".expect.json");
         for (const QString& file : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            if (file.endsWith(expect)) {
+                if (!dir.exists(file.chopped(expect.size()) + collected))
+                    qFatal("%s: no collected form beside it", qPrintable(file));
+                continue;
+            }
+            if (file.endsWith(collected)) {
+                const QString base = file.chopped(collected.size());
+                if (!dir.exists(base + expect)) qFatal("%s: no %s%s", qPrintable(file), qPrintable(base), expect.data());
+                all.push_back({base, ReadJson(dir.filePath(file)).value(QLatin1String("fields")).toArray(),
+                               ReadJson(dir.filePath(base + expect)).value(QLatin1String("expect")).toArray()});
+                continue;
+            }
             const QJsonObject o = ReadJson(dir.filePath(file));
             const QString base = file.chopped(5);
             if (o.contains(QLatin1String("cases"))) {
@@ -176,6 +193,9 @@ private slots:
             if (e.toObject().value(QLatin1String("index")).toInt(-1) == fields[std::size_t(at)].index)
                 expected = e.toObject();
         QVERIFY2(!expected.isEmpty(), "the fixture expects nothing of this field");
+        // A collected form's expectations name their field: the form changed when they differ.
+        if (expected.contains(QLatin1String("name")))
+            COMPARE_TEXT(fields[std::size_t(at)].name, expected.value(QLatin1String("name")).toString());
         const QString reason =
             v.kind == FieldVerdict::Kind::Unknown ? QStringLiteral(" (") + v.reason + u')' : QString();
         COMPARE_TEXT(Describe(v) + reason, Describe(expected) + reason);
