@@ -48,14 +48,6 @@ FieldVerdict Item(int index, int item, Script script, TextForm form) {
     return v;
 }
 
-bool IsName(Concept c) {
-    return c == C::FullName || c == C::Family || c == C::Given;
-}
-bool IsAddress(Concept c) {
-    return c == C::Prefecture || c == C::City || c == C::Town || c == C::Building ||
-           c == C::Address;
-}
-
 // The conversion of a postal code or a telephone number: a part; else with or without
 // hyphens (by the strongest sign there is: the pattern, a hint, an example, the length,
 // the keyboard), in ASCII unless full width is asked for. Nothing, with `why`, for a box

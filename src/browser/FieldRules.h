@@ -1,11 +1,14 @@
 #pragma once
 // The classifier's tables and what it reads out of one field, shared by its files
-// (FieldWords.cpp: the words, tokens and attribute names; FieldSense.cpp: one field's
-// texts, pattern and example; FieldClassifier.cpp: the form as a whole). Not an interface
+// (FieldWords.cpp: the label words; FieldTokens.cpp: autocomplete tokens and attribute
+// names; FieldPatterns.cpp: patterns and examples; FieldConcepts.cpp: how concepts
+// combine; FieldSense.cpp: one field's texts; FieldForms.cpp: the verdict's item, script
+// and conversion; FieldClassifier.cpp: the form as a whole). Not an interface
 // of the library: only FieldClassifier.h is.
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +74,27 @@ struct Words {
     int coveredChars = 0;          // characters inside words, for telling a placeholder's
     int letterChars = 0;           // words from an example of the value
 };
+
+// Characters, as the rules tell them apart.
+inline bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+inline bool IsKanji(char16_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々';
+}
+// Katakana of both widths, and the long-vowel mark.
+inline bool IsKatakana(char16_t c) {
+    return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー' || (c >= 0xFF66 && c <= 0xFF9F);
+}
+inline bool IsHiragana(char16_t c) {
+    return c >= 0x3041 && c <= 0x3096;
+}
+// ASCII letters in lower case; every other character as it is.
+inline QString AsciiLower(QString text) {
+    for (QChar& c : text)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 0x20);
+    return text;
+}
 
 // The label, placeholder and section texts as the words are matched: full-width ASCII
 // narrowed, ASCII letters in lower case, blanks as one space.
@@ -144,6 +168,25 @@ QString ConceptName(Concept about);
 // A prefecture select: its options name prefectures.
 bool HasPrefectureOptions(const FieldDescriptor& field);
 
+inline bool IsName(Concept c) {
+    return c == Concept::FullName || c == Concept::Family || c == Concept::Given;
+}
+inline bool IsAddressPart(Concept c) {
+    return c == Concept::Prefecture || c == Concept::City || c == Concept::Town ||
+           c == Concept::Building;
+}
+inline bool IsAddress(Concept c) {
+    return IsAddressPart(c) || c == Concept::Address;
+}
+inline bool IsPhone(Concept c) {
+    return c == Concept::Phone || c == Concept::Mobile || c == Concept::Fax;
+}
+
+// A word as the reasons quote it: 「生年月日」.
+inline QString Quoted(const QString& text) {
+    return u'「' + text + u'」';
+}
+
 // A field as the classifier's passes see it (FieldClassifier.cpp), and what they have
 // made of it so far.
 struct Field {
@@ -163,6 +206,19 @@ struct Field {
     int twinOf = -1;         // 確認用: the field it repeats
     QString unknown;         // decided unknown: why
 };
+
+// The passes, in their order (FieldResolve.cpp, FieldGroups.cpp). What the field says by
+// itself: its concept, its marks, or why it is unknown.
+void Resolve(Field& field);
+// The parts of the numbers and names the group of `size` fields from `first` splits:
+// 〒 3 + 4, the telephone's three, 姓 + 名, the e-mail address around its @.
+void SplitGroup(std::vector<Field>& fields, int first, int size);
+// フリガナ alone: the reading of the name (or address) right before it, else right after.
+void PlaceReadings(std::vector<Field>& fields);
+// 確認用: the twin of the field right before it.
+void PlaceTwins(std::vector<Field>& fields);
+// 住所 beside its parts takes what they leave.
+void CoverAddresses(std::vector<Field>& fields);
 
 // The verdict for one field once the form's passes are done (FieldForms.cpp): the item,
 // the script and the conversion the copy menu would give for what the field asks.
