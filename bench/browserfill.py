@@ -123,7 +123,7 @@ def main(argv):
     rounds = int(argv[4]) if len(argv) == 5 else 10
     missing = fh.missing_tools()
     lacking = (f"{', '.join(missing)} missing" if missing else
-               bh.extension_missing(extension) or bh.host_says_hello(host, dict(os.environ)))
+               bh.extension_missing(extension) or bh.host_missing(host))
     if lacking:
         print(f"browser fill benchmark skipped: {lacking}")
         return xh.SKIP

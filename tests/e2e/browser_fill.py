@@ -18,11 +18,13 @@ yet (the reason is printed).
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import browser_harness as bh  # noqa: E402
 import fillharness as fh  # noqa: E402
+import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import check, poll  # noqa: E402
 
@@ -70,9 +72,12 @@ def forms(s):
 def handoff(s):
     """Mizuka running beside the browser: --fill with the browser focused goes to the
     extension, which fills the shop form; no paste, nothing on the clipboard."""
-    s.start()
+    ui.start(s)
     c = bh.Chromium(s)
     poll("the extension's service worker", c.extension_loaded, timeout=20)
+    # The connected extension's host finds the running Mizuka at once and tells it.
+    poll("the extension to start its host", s.host_pids, timeout=20)
+    time.sleep(1)
     s.set_clipboard("before")
     bh.fill_one(s, c, "shop", "handoff", bh.FORMS_HOST, starter(s, c, "handoff"))
     check(s.clipboard() == "before", f"the clipboard holds {s.clipboard()!r}")
@@ -90,15 +95,10 @@ def main(argv):
     missing = fh.missing_tools()
     if missing:
         return xh.run_journey(journey, None, None, missing)
-    lacking = bh.extension_missing(extension) or bh.host_says_hello(host, dict(os.environ))
+    lacking = bh.extension_missing(extension) or bh.host_missing(host)
     if lacking:
         print(f"skipped: {lacking}", file=sys.stderr)
         return xh.SKIP
-    if journey == "handoff":
-        lacking = bh.handoff_missing(host)
-        if lacking:
-            print(f"skipped: {lacking}", file=sys.stderr)
-            return xh.SKIP
     return xh.run_journey(
         f"browser_fill_{journey}",
         lambda: bh.BrowserSession(mizuka, host, extension, f"browser-{journey}"),

@@ -48,7 +48,7 @@ def main(argv):
         missing.append("firefox-esr")
     if missing:
         return xh.run_journey("browser_firefox", None, None, missing)
-    lacking = bh.extension_missing(extension) or bh.host_says_hello(host, dict(os.environ))
+    lacking = bh.extension_missing(extension) or bh.host_missing(host)
     if lacking:
         print(f"skipped: {lacking}", file=sys.stderr)
         return xh.SKIP

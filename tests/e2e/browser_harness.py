@@ -91,25 +91,54 @@ def serve_forms():
 
 # ---- native messaging, as the browser speaks it ------------------------------------------
 
-def host_says_hello(host, env):
-    """Whether the host answers a hello as the browser sends one; the reason when not."""
-    body = json.dumps({"type": "hello", "id": 1}).encode()
+def _frame(message):
+    body = json.dumps(message).encode()
+    return struct.pack("=I", len(body)) + body
+
+
+def _replies(data):
+    out = []
+    while len(data) >= 4:
+        (n,) = struct.unpack("=I", data[:4])
+        try:
+            out.append(json.loads(data[4:4 + n]))
+        except ValueError:
+            out.append(None)
+        data = data[4 + n:]
+    return out
+
+
+def host_missing(host):
+    """Why the host cannot fill yet, or None: it must answer a hello, and a fill of one
+    field with a fill (its stub answers "not yet"). It runs as a portable copy beside the
+    test profile, as in the journeys."""
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="mizuka-host-check-")
     try:
-        res = subprocess.run([host, f"chrome-extension://{CHROMIUM_ID}/"],
-                             input=struct.pack("=I", len(body)) + body,
-                             capture_output=True, timeout=xh.TIMEOUT, env=env)
-    except subprocess.TimeoutExpired:
-        return "the host did not end when its input closed"
-    out = res.stdout
-    if len(out) < 4:
+        copy = os.path.join(folder, "mizuka-browser-host")
+        shutil.copy2(host, copy)
+        for fixture in ("mizuka.INI", "password.dat"):
+            shutil.copy2(os.path.join(FORMS, fixture), os.path.join(folder, fixture))
+        field = {"index": 0, "tag": "input", "type": "text", "name": "sei", "id": "sei",
+                 "autocomplete": "family-name", "inputmode": "", "pattern": "",
+                 "placeholder": "姓", "maxlength": -1, "label": "氏名", "section": "",
+                 "x": 0, "y": 0, "w": 100, "h": 20, "filled": False, "readonly": False}
+        ask = _frame({"type": "hello", "id": 1}) + _frame(
+            {"type": "fill", "id": 2, "url": "http://forms.example.test/shop.html",
+             "user": True, "fields": [field]})
+        try:
+            res = subprocess.run([copy, f"chrome-extension://{CHROMIUM_ID}/"], input=ask,
+                                 capture_output=True, timeout=xh.TIMEOUT, cwd=folder)
+        except subprocess.TimeoutExpired:
+            return "the host did not end when its input closed"
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    replies = _replies(res.stdout)
+    if not replies or not replies[0] or replies[0].get("type") != "hello":
         return f"the host gave no answer to hello (code {res.returncode})"
-    (n,) = struct.unpack("=I", out[:4])
-    try:
-        reply = json.loads(out[4:4 + n])
-    except ValueError:
-        return "the host's answer to hello is no JSON"
-    if reply.get("type") != "hello" or reply.get("id") != 1:
-        return f"the host answered hello with {reply}"
+    fill = replies[1] if len(replies) > 1 else None
+    if fill and fill.get("type") == "error" and fill.get("message") == "not yet":
+        return "the host does not read field descriptors yet"
     return None
 
 
@@ -124,17 +153,6 @@ def extension_missing(folder):
         return "the extension has no background script yet"
     if "commands" not in manifest:
         return "the extension has no command yet"
-    return None
-
-
-def handoff_missing(host):
-    """Why the host cannot hand Mizuka's fills on yet, or None: the line to the running
-    Mizuka is a local socket, which a host without that line does not import."""
-    res = subprocess.run(["nm", "-D", "--undefined-only", "-C", host], capture_output=True)
-    if res.returncode != 0:
-        return f"nm cannot read {host}"
-    if b"QLocalSocket" not in res.stdout:
-        return "the host has no line to the running Mizuka yet"
     return None
 
 
