@@ -16,6 +16,7 @@ Exits 77 (skipped) where a tool is missing, or while the extension or the host c
 yet (the reason is printed).
 """
 
+import json
 import os
 import sys
 import time
@@ -61,9 +62,24 @@ def starter(s, c, how):
     return start
 
 
+def composing(s, c):
+    """The composition form's own script, typed into with the input method as a person
+    does: the reading appears in フリガナ. A fill, which composes nothing, gets none."""
+    c.open(s.url("composition"))
+    x, y = json.loads(c.evaluate("JSON.stringify((r => [r.x + r.width / 2, r.y + r.height / 2])"
+                                 "(document.getElementById('sei').getBoundingClientRect()))"))
+    c.click_css(x, y)
+    poll("fcitx5 on in the form", lambda: s.im_state() == "2")
+    s.type("yamada")
+    s.key("Return")
+    poll("the page's reading of the typed name", lambda: c.evaluate(
+        "document.getElementById('sei_kana').value") == "ヤマダ")
+
+
 def forms(s):
     c = bh.Chromium(s)
     poll("the extension's service worker", c.extension_loaded, timeout=20)
+    composing(s, c)
     for form, how, host in FORMS:
         bh.fill_one(s, c, form, how, host, starter(s, c, how))
     s.done()
