@@ -29,6 +29,9 @@ import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import check, poll  # noqa: E402
 
+# What the user pasted into a form before the fill, which the fill leaves alone.
+PASTED = {"selects": {"#tel": "090-0000-0000"}}
+
 # Every form once, in one browser; how the fill is started; on which host.
 FORMS = [
     ("shop", "command", bh.FORMS_HOST),
@@ -81,7 +84,7 @@ def forms(s):
     poll("the extension's service worker", c.extension_loaded, timeout=20)
     composing(s, c)
     for form, how, host in FORMS:
-        bh.fill_one(s, c, form, how, host, starter(s, c, how))
+        bh.fill_one(s, c, form, how, host, starter(s, c, how), PASTED.get(form))
     s.done()
 
 

@@ -628,23 +628,33 @@ def wait_for_fill(c):
     return True
 
 
-def fill_one(s, c, form, how, host, start):
-    """One form: open it, click into its first field, one action (`start()`), read every
-    field back, then the panel's undo, which must give every field back what it held."""
+def click_field(c, selector):
+    x, y = poll(f"{selector} on the page", lambda: json.loads(c.evaluate(
+        f"JSON.stringify((r => r && [r.x + r.width / 2, r.y + r.height / 2])"
+        f"(document.querySelector({selector!r})?.getBoundingClientRect()))")))
+    c.click_css(x, y)
+    poll(f"the focus in {selector}", lambda: c.evaluate(
+        f"document.activeElement === document.querySelector({selector!r})"))
+
+
+def fill_one(s, c, form, how, host, start, pasted=None):
+    """One form: open it, paste what the user put in first (`pasted`: selector → text,
+    which the fill must leave), click into its first field, one action (`start()`), read
+    every field back, then the panel's undo, which must give every field back what it held
+    before the fill."""
     lookalike = host == LOOKALIKE_HOST
     want = expected(form)
     if lookalike:
         want = {selector: "" for selector in want}
     label = f"{form} on {host}" if host != FORMS_HOST else form
     c.open(s.url(form, host))
+    for selector, text in (pasted or {}).items():
+        click_field(c, selector)
+        s.paste(text)
+        poll(f"{selector} to hold the pasted text", lambda: c.fields().get(selector) == text)
+        want = dict(want, **{selector: text})
     before = c.fields()
-    first = next(iter(want))
-    x, y = poll(f"{first} on the page", lambda: json.loads(c.evaluate(
-        f"JSON.stringify((r => r && [r.x + r.width / 2, r.y + r.height / 2])"
-        f"(document.querySelector({first!r})?.getBoundingClientRect()))")))
-    c.click_css(x, y)
-    poll(f"the focus in {first}", lambda: c.evaluate(
-        f"document.activeElement === document.querySelector({first!r})"))
+    click_field(c, next(iter(want)))
     start()
     panel = wait_for_fill(c)
     got = c.fields()
@@ -664,8 +674,11 @@ def fill_one(s, c, form, how, host, start):
             s.fail(f"{label}: the page shows the secret {secret!r} as text")
     if not panel:
         s.fail(f"{label}: no panel after the {how}")
+    said = c.panel_text()
     if wrong or not panel:
-        print(f"  the panel says: {c.panel_text()!r}")
+        print(f"  the panel says: {said!r}")
+    if lookalike and said and "パスワード" not in said:
+        s.fail(f"{label}: the panel does not list the password field as left: {said!r}")
     if lookalike or not panel:
         print(f"{label} ({how}): {right}/{len(want)} right, {wrong} wrong")
         return
