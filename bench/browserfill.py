@@ -100,7 +100,7 @@ def bench(s, rounds):
             results[kind].append(took)
             exact += ok
             peak = max(peak, hwm or 0)
-            wrong = [k for k, v in want.items() if got.get(k) != v]
+            wrong = [f"{k} = {got.get(k)!r}" for k, v in want.items() if got.get(k) != v]
             print(f"round {r:2} {kind}: {took:6.0f} ms  "
                   f"{'exact' if ok else 'WRONG ' + ', '.join(wrong)}")
     starts = [host_start_ms(s.host, s.dir) for _ in range(rounds)]
