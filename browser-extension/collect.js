@@ -3,7 +3,8 @@
 // It runs as a content script and also on its own (evaluated through DevTools), so it
 // uses nothing of the extension: the result of the last line is the JSON of the fields.
 //
-//   MizukaCollect.collect({limit, scope}) → {fields, elements, truncated, skippedFrames}
+//   MizukaCollect.collect({limit, scope}) → {fields, elements, truncated, skippedFrames,
+//                                            scope}
 //   MizukaCollect.json()                   → the same without the elements, as a string
 
 (function (root) {
@@ -273,7 +274,7 @@
       scope = active && active !== doc.body && (active.form || closestComposed(active, "form"));
       scope = scope || doc.body || doc.documentElement;
     }
-    const out = { fields: [], elements: [], truncated: false, skippedFrames: 0 };
+    const out = { fields: [], elements: [], truncated: false, skippedFrames: 0, scope };
     const scopeDoc = scope.ownerDocument;
     // Fields of a form in a frame sit at the frame's place in the page.
     let base = { x: 0, y: 0 };
@@ -334,7 +335,7 @@
       skippedFrames: r.skippedFrames });
   }
 
-  root.MizukaCollect = { collect, json, isFilled, LIMIT };
+  root.MizukaCollect = { collect, json, isFilled, deepActive, LIMIT };
 })(globalThis);
 
 // Evaluated on its own (no extension around it), the script's value is the JSON.
