@@ -22,6 +22,11 @@
     "OL", "FORM", "FIELDSET", "BODY", "HTML"]);
   // Text that sits between split boxes or marks a field as required is nobody's label.
   const FILLER = /^[\s\-‐‑‒–—―−－ー－ｰ~〜～/／()（）「」[\]【】・･:：、,，.．*＊※]*$|^(必須|任意|\*?required)$/i;
+  // A required or optional mark beside a label's words ("氏名 必須", "※必須").
+  const MARK = /^[\s*＊※]*[(（【［[]?(必須|任意)[)）】］\]]?[\s*＊※]*$|^[\s*＊※]+$/;
+  const MARK_AT_END = /[\s*＊※]*[(（【［[]?(必須|任意)[)）】］\]]?[\s*＊※]*$|[\s*＊※]+$/;
+  // The unit after a box ("[1990] 年 [1] 月"): it belongs to the box before it.
+  const UNIT = /^(年|月|日|歳|才|様|殿|円)$/;
 
   function norm(text) {
     return (text || "").replace(/\s+/g, " ").trim();
@@ -74,12 +79,25 @@
           if (SKIPPED_IN_TEXT.has(c.tagName)) continue;
           if (c.tagName === "BR") { out += " "; continue; }
           if (typeof c.checkVisibility === "function" && !c.checkVisibility()) continue;
+          if (MARK.test(c.textContent)) continue;
           walk(c);
         }
       }
     };
     walk(el);
-    return norm(out);
+    return unmark(norm(out));
+  }
+
+  function unmark(text) {
+    const t = text.replace(MARK_AT_END, "").trim();
+    return t || text;
+  }
+
+  // Whether the nearest element before a text node (blanks aside) is a field.
+  function followsField(node) {
+    let p = node.previousSibling;
+    while (p && p.nodeType === 3 && !norm(p.data)) p = p.previousSibling;
+    return !!p && p.nodeType === 1 && (isField(p) || containsField(p) && !textOf(p));
   }
 
   function containsField(el) {
@@ -94,13 +112,15 @@
       for (let sib = node.previousSibling; sib; sib = sib.previousSibling) {
         if (sib.nodeType === 3) {
           const t = norm(sib.data);
-          if (t && !FILLER.test(t)) return { text: t };
-          continue;
+          if (!t || FILLER.test(t) || MARK.test(t)) continue;
+          if (UNIT.test(t) && followsField(sib)) continue;
+          return { text: unmark(t) };
         }
         if (sib.nodeType !== 1 || SKIPPED_IN_TEXT.has(sib.tagName) && !isField(sib)) continue;
         if (isField(sib)) continue;
         const t = textOf(sib);
         if (!t || FILLER.test(t)) continue;
+        if (UNIT.test(t) && followsField(sib)) continue;
         if (containsField(sib)) return { text: "" };
         return { text: t };
       }
