@@ -10,6 +10,9 @@
   const QUIET_MS = 150;   // the page is quiet after this long without a change
   const BOUND_MS = 2000;  // and is not waited for longer than this
   const OUTLINE_MS = 3000;
+  // A postal-code helper asks its server before it writes the address: after a postal code
+  // the page gets this long to begin before the fill's values are checked.
+  const LOOKUP_MS = 1000;
   const MAX_ROUNDS = 64;  // collections per fill, against a page that re-renders forever
   const FIELD_SELECTOR = "input, select, textarea";
   const WATCHED_ATTRIBUTES = ["hidden", "disabled", "readonly", "type"];
@@ -172,18 +175,22 @@
       return ask({ type: "fill", token: this.token, fields: c.fields });
     }
 
-    // Waits until nothing changed for QUIET_MS, at most BOUND_MS.
-    async quiet(watch, elements) {
+    // Waits until nothing changed for QUIET_MS, at most BOUND_MS; with `until`, not
+    // before that time unless the page changed something first.
+    async quiet(watch, elements, until) {
       const began = performance.now();
       let last = values(elements);
       let calm = performance.now();
+      let changed = false;
       while (performance.now() - began < BOUND_MS) {
         await sleep(25);
         const now = values(elements);
         if (watch.take() || !sameValues(now, last) || elements.some((e) => !e.isConnected)) {
           calm = performance.now();
           last = now;
-        } else if (performance.now() - calm >= QUIET_MS) {
+          changed = true;
+        } else if (performance.now() - calm >= QUIET_MS &&
+                   (changed || !until || performance.now() >= until)) {
           return;
         }
       }
@@ -282,7 +289,11 @@
         const next = verdicts[i + 1];
         const postalEnds = isPostal(d, v.caption) &&
           !(next && isPostal(c.fields[next.index], next.caption));
-        if (await this.reacted(watch, c, el, others, postalEnds)) return true;
+        if (await this.reacted(watch, c, el, others, postalEnds)) {
+          this.lookupBy = 0;
+          return true;
+        }
+        if (postalEnds) this.lookupBy = performance.now() + LOOKUP_MS;
       }
       return false;
     }
@@ -297,9 +308,9 @@
 
     // The values the page changed after the fill set them get the fill's once more; those
     // it changes again are the page's and are reported.
-    async verify(watch, wantOf) {
+    async verify(watch, wantOf, until) {
       const all = () => [...this.set.values()].map((r) => r.el).filter((e) => e.isConnected);
-      await this.quiet(watch, all());
+      await this.quiet(watch, all(), until);
       let fresh = {};
       const differing = () => [...this.set.entries()].filter(([key, r]) => {
         const el = this.locate(key, r, fresh);
@@ -315,7 +326,7 @@
     }
 
     async finish(watch) {
-      const changed = await this.verify(watch, (r) => r.value);
+      const changed = await this.verify(watch, (r) => r.value, this.lookupBy);
       for (const [key, r] of changed) {
         this.set.delete(key);
         this.left.set(key, { label: r.label, detail: "ページが値を書き換えました" });

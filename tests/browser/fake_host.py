@@ -4,6 +4,7 @@ messaging protocol of docs/BROWSER.md and answers `fill` and `menu` from a fixed
 labels, so that the extension's side can be tried without the real classifier.
 
 The browser starts it with the extension's origin as its argument. With
+MIZUKA_FAKE_HOST_ANSWERS set, it answers from the forms' expected values instead. With
 MIZUKA_FAKE_HOST_DIR set, it appends each message it gets to requests.jsonl there (field
 values are never in them) and listens on control.sock there: a line "start" makes it send
 an unasked {"type": "start"} and gives back the extension's answer; "exit" ends it as a
@@ -76,10 +77,22 @@ def verdict(field):
     return TABLE.get((field.get("label"), field.get("maxlength"))) or TABLE.get(field.get("label"))
 
 
+def answers_for(url):
+    """With MIZUKA_FAKE_HOST_ANSWERS (a folder), the answers for the page <name>.html are
+    those of <name>.expected.json there: "#id" → value, "" for a field left alone."""
+    folder = os.environ.get("MIZUKA_FAKE_HOST_ANSWERS")
+    if not folder:
+        return None
+    name = url.split("?")[0].rsplit("/", 1)[-1].removesuffix(".html")
+    with open(os.path.join(folder, f"{name}.expected.json"), encoding="utf-8") as f:
+        return {k[1:]: (v, k[1:]) for k, v in json.load(f).items() if v != ""}
+
+
 def fill(message):
     fields, left = [], []
+    table = answers_for(message.get("url", ""))
     for f in message["fields"]:
-        v = verdict(f)
+        v = table.get(f.get("id")) if table is not None else verdict(f)
         if v is None:
             left.append({"index": f["index"], "reason": "unknown",
                          "message": "何を入れる欄か判断できませんでした"})
