@@ -2,7 +2,8 @@
 """The extension in headful Chromium under Xvfb and openbox, with a fake native host
 (fake_host.py) that answers from a fixed table: the fill started by its command
 (Alt+Shift+M) on a page built like a script framework's form, the panel, the undo, the
-host's unasked start, and a host that has gone. The fields are read back through DevTools.
+context menu of one field, the host's unasked start, and a host that has gone. The fields
+are read back through DevTools.
 
     extension_fake_host.py PROGRAM
 
@@ -18,6 +19,7 @@ import shutil
 import socket
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -139,6 +141,16 @@ class ExtensionSession(fh.FillSession):
             arguments=[{"value": text}])["result"]["value"]
         check(found, f"the panel has no button {text!r}")
 
+    def context_menu(self, field, *keys):
+        """Opens the field's context menu from the keyboard, goes into its Mizuka submenu
+        (found by its initial) and presses `keys` there."""
+        self.activate(self.browser)
+        self.page.evaluate(f"document.getElementById('{field}').focus()")
+        # Each key waits for the menu it opens to be drawn.
+        for key in ("shift+F10", "m", "Right", *keys):
+            self.key(key)
+            time.sleep(0.4)
+
     def fill_by_command(self):
         self.activate(self.browser)
         self.page.evaluate("document.getElementById('name').focus()")
@@ -193,6 +205,19 @@ def journey(s):
     # Esc closes the panel.
     s.key("Escape")
     poll("the panel to close", lambda: s.panel_root() is None)
+
+    # The context menu on one field: the list of its items, then the fill of that field
+    # alone, over what the user wrote there.
+    s.context_menu("wish", "Down", "Return")
+    poll("the list of items", lambda: "「ご要望」に入力する項目" in (s.panel_text() or ""))
+    s.key("Return")  # the first entry has the focus
+    poll("the chosen entry", lambda: s.form()["wish"] == "YAMADA TARO")
+    s.key("Escape")
+    s.context_menu("company", "Return")
+    poll("the field's fill", lambda: s.form()["company"] == "株式会社見本")
+    check(s.form() == {**before, "wish": "YAMADA TARO", "company": "株式会社見本"},
+          f"the field's fill reached others: {s.form()}")
+    s.key("Escape")
 
     # Mizuka hands a fill over through the host: the focused window's tab takes it.
     s.activate(s.browser)
