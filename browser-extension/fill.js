@@ -386,19 +386,23 @@
   }
 
   // A ring around each field set, for a few seconds; the style attribute is given back
-  // as it was.
+  // as it was before the first ring, however many fills follow each other.
+  const outlined = new Map(); // element → {style, timer}
+
   function outline(elements) {
-    const saved = elements.map((e) => [e, e.getAttribute("style")]);
     for (const e of elements) {
+      const ring = outlined.get(e);
+      if (ring) clearTimeout(ring.timer);
+      const style = ring ? ring.style : e.getAttribute("style");
       e.style.setProperty("outline", "2px solid #2a7ae2", "important");
       e.style.setProperty("outline-offset", "1px", "important");
-    }
-    setTimeout(() => {
-      for (const [e, style] of saved) {
+      const timer = setTimeout(() => {
+        outlined.delete(e);
         if (style === null) e.removeAttribute("style");
         else e.setAttribute("style", style);
-      }
-    }, OUTLINE_MS);
+      }, OUTLINE_MS);
+      outlined.set(e, { style, timer });
+    }
   }
 
   // how: {mode: "form" | "field" | "pick", overwrite}

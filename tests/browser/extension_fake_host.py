@@ -94,6 +94,15 @@ class ExtensionSession(fh.FillSession):
             s.sendall((line + "\n").encode())
             return s.makefile().readline()
 
+    def host_exit(self):
+        """Ends the host as a crash would, and waits until it has gone."""
+        sock = os.path.join(self.host_dir, "control.sock")
+        try:
+            self.control("exit")
+        except OSError:
+            pass
+        os.unlink(sock)
+
     def values(self):
         return self.page.evaluate(
             "JSON.stringify(Object.fromEntries(Array.from("
@@ -158,7 +167,9 @@ class ExtensionSession(fh.FillSession):
 
 
 def wait_filled(s, want):
+    """Waits for the fill's report, and for the form to hold `want`."""
     try:
+        poll("the fill's report", lambda: "入力しました" in (s.panel_text() or ""))
         poll("the fill", lambda: all(s.form().get(k) == v for k, v in want.items()))
     except Failure:
         raise Failure(f"the form holds {s.form()}; the panel says {s.panel_text()!r}")
@@ -175,7 +186,6 @@ def journey(s):
     # One command fills every field the host knows, the re-drawn address block included.
     s.fill_by_command()
     wait_filled(s, FILLED)
-    poll("the panel's summary", lambda: "入力しました" in (s.panel_text() or ""))
     form = s.form()
     check(form == {**FILLED, **UNTOUCHED}, f"after the fill the form holds {form}")
     state = s.state()
@@ -224,15 +234,28 @@ def journey(s):
     reply = json.loads(s.control("start"))
     check(reply == {"type": "started", "id": "s1", "taken": True}, f"the start got {reply}")
     wait_filled(s, FILLED)
-    poll("the panel", s.panel_text)
+
+    # With no window of the browser focused, the start is not taken.
+    s.xdotool("windowminimize", "--sync", s.browser)
+    reply = json.loads(s.control("start"))
+    check(reply == {"type": "started", "id": "s2", "taken": False}, f"the start got {reply}")
+
+    # A host that ended is started again at the next fill.
+    s.activate(s.browser)
+    s.panel_button("元に戻す")
+    s.key("Return")
+    by_menu = {**before, "wish": "YAMADA TARO", "company": "株式会社見本"}
+    poll("the undo", lambda: s.form() == by_menu)
+    s.key("Escape")
+    s.host_exit()
+    s.fill_by_command()
+    wait_filled(s, FILLED)
+    check([r["type"] for r in s.requests()].count("hello") == 2, "the port was not opened again")
 
     # The host is gone and cannot be started again: the panel says how to install it.
     s.key("Escape")
     os.unlink(s.manifest)
-    try:
-        s.control("exit")
-    except OSError:
-        pass
+    s.host_exit()
     s.fill_by_command()
     poll("the panel about the host", lambda: "mizuka --install-browser-host" in (s.panel_text() or ""))
 
