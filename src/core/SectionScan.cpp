@@ -243,4 +243,55 @@ ReadStatus ScanFirstSection(const NativePath& path, long long maxBytes,
     return status;
 }
 
+ReadStatus ScanSections(const NativePath& path, long long maxBytes,
+                        const std::function<bool(const TFoundSection&, TextEncoding)>& accept,
+                        TFoundSection& found, TextEncoding& encoding) {
+    found = TFoundSection();
+    TSiteNames names;
+    NameSet listed(names);
+    TFoundSection current;
+    bool inListed = false, haveId = false, havePd = false, haveOther = false, done = false;
+    // The section read so far is judged when the next one begins, or at the end.
+    const auto judge = [&](TextEncoding e) {
+        if (!inListed) return false;
+        inListed = false;
+        current.found = true;
+        if (!accept(current, e)) return false;
+        found = std::move(current);
+        return done = true;
+    };
+    TextEncoding lastEncoding = TextEncoding::Cp932;
+    const ReadStatus status = Feed(path, maxBytes, [&](std::string_view text, TextEncoding e) {
+        lastEncoding = e;
+        LineReader reader(text);
+        std::string_view line, term;
+        while (reader.Next(line, term)) {
+            const Line l = Classify(line);
+            if (l.kind == LineKind::Section) {
+                if (judge(e)) return false;
+                current = TFoundSection();
+                haveId = havePd = haveOther = false;
+                // A later duplicate of a listed name adds nothing, as for the lookups.
+                inListed = listed.Add(l.name);
+                if (inListed) current.name.assign(l.name);
+                continue;
+            }
+            if (!inListed || l.kind != LineKind::Key) continue;
+            const auto take = [&](const char* key, bool& have, std::string& value) {
+                if (!have && SameTextAscii(l.name, key)) {
+                    value.assign(DecodeValue(l.rawValue));
+                    have = true;
+                }
+            };
+            take("id", haveId, current.id);
+            take("pd", havePd, current.pd);
+            take("other", haveOther, current.other);
+        }
+        return true;
+    }, encoding);
+    if (status == ReadStatus::Ok && !done) judge(lastEncoding);
+    if (status != ReadStatus::Ok) found = TFoundSection();
+    return status;
+}
+
 } // namespace mizuka

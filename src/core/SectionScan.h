@@ -38,4 +38,11 @@ ReadStatus ScanFirstSection(const NativePath& path, long long maxBytes,
                             const std::function<bool(std::string_view, TextEncoding)>& accept,
                             TFoundSection& found, TextEncoding& encoding);
 
+// Each listed section in file order with its values, until `accept` (given the section and
+// the encoding the file is read in) is true for one: that one is `found`. Only the section
+// being read is held, so a pass that looks at every site's values keeps no more than one.
+ReadStatus ScanSections(const NativePath& path, long long maxBytes,
+                        const std::function<bool(const TFoundSection&, TextEncoding)>& accept,
+                        TFoundSection& found, TextEncoding& encoding);
+
 } // namespace mizuka
