@@ -41,6 +41,7 @@
   };
 
   let running = false;
+  let undoing = null; // the undo in progress: a fill waits for it to settle
 
   function nextTask() {
     return new Promise((resolve) => {
@@ -348,6 +349,16 @@
     // Every field back to what it held before the fill, in document order; the names of
     // those the page would not give back.
     async undo() {
+      const done = this.restore();
+      undoing = done;
+      try {
+        return await done;
+      } finally {
+        if (undoing === done) undoing = null;
+      }
+    }
+
+    async restore() {
       const watch = new Watch(document);
       try {
         const records = [...this.set.entries()];
@@ -409,7 +420,10 @@
   async function start(token, how) {
     if (running) return;
     running = true;
+    // The last fill's panel goes, so that its undo cannot run into this fill.
+    MizukaPanel.close();
     try {
+      if (undoing) await undoing.catch(() => {});
       await new Fill(token, how || {}).run();
     } catch (e) {
       MizukaPanel.error("入力を完了できませんでした。");

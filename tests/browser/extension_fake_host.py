@@ -237,6 +237,7 @@ def journey(s):
 
     # With no window of the browser focused, the start is not taken.
     s.xdotool("windowminimize", "--sync", s.browser)
+    poll("the page to lose the focus", lambda: not s.page.evaluate("document.hasFocus()"))
     reply = json.loads(s.control("start"))
     check(reply == {"type": "started", "id": "s2", "taken": False}, f"the start got {reply}")
 
@@ -244,8 +245,9 @@ def journey(s):
     s.activate(s.browser)
     s.panel_button("元に戻す")
     s.key("Return")
+    poll("the undo", lambda: "元に戻しました" in (s.panel_text() or ""))
     by_menu = {**before, "wish": "YAMADA TARO", "company": "株式会社見本"}
-    poll("the undo", lambda: s.form() == by_menu)
+    check(s.form() == by_menu, f"after the undo the form holds {s.form()}")
     s.key("Escape")
     s.host_exit()
     s.fill_by_command()
