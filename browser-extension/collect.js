@@ -3,7 +3,8 @@
 // It runs as a content script and also on its own (evaluated through DevTools), so it
 // uses nothing of the extension: the result of the last line is the JSON of the fields.
 //
-//   MizukaCollect.collect({limit, scope}) → {fields, elements, truncated, skippedFrames}
+//   MizukaCollect.collect({limit, scope}) → {fields, elements, truncated, skippedFrames,
+//                                            scope}
 //   MizukaCollect.json()                   → the same without the elements, as a string
 
 (function (root) {
@@ -21,6 +22,11 @@
     "OL", "FORM", "FIELDSET", "BODY", "HTML"]);
   // Text that sits between split boxes or marks a field as required is nobody's label.
   const FILLER = /^[\s\-‐‑‒–—―−－ー－ｰ~〜～/／()（）「」[\]【】・･:：、,，.．*＊※]*$|^(必須|任意|\*?required)$/i;
+  // A required or optional mark beside a label's words ("氏名 必須", "※必須").
+  const MARK = /^[\s*＊※]*[(（【［[]?(必須|任意)[)）】］\]]?[\s*＊※]*$|^[\s*＊※]+$/;
+  const MARK_AT_END = /[\s*＊※]*[(（【［[]?(必須|任意)[)）】］\]]?[\s*＊※]*$|[\s*＊※]+$/;
+  // The unit after a box ("[1990] 年 [1] 月"): it belongs to the box before it.
+  const UNIT = /^(年|月|日|歳|才|様|殿|円)$/;
 
   function norm(text) {
     return (text || "").replace(/\s+/g, " ").trim();
@@ -73,12 +79,25 @@
           if (SKIPPED_IN_TEXT.has(c.tagName)) continue;
           if (c.tagName === "BR") { out += " "; continue; }
           if (typeof c.checkVisibility === "function" && !c.checkVisibility()) continue;
+          if (MARK.test(c.textContent)) continue;
           walk(c);
         }
       }
     };
     walk(el);
-    return norm(out);
+    return unmark(norm(out));
+  }
+
+  function unmark(text) {
+    const t = text.replace(MARK_AT_END, "").trim();
+    return t || text;
+  }
+
+  // Whether the nearest element before a text node (blanks aside) is a field.
+  function followsField(node) {
+    let p = node.previousSibling;
+    while (p && p.nodeType === 3 && !norm(p.data)) p = p.previousSibling;
+    return !!p && p.nodeType === 1 && (isField(p) || containsField(p) && !textOf(p));
   }
 
   function containsField(el) {
@@ -93,13 +112,15 @@
       for (let sib = node.previousSibling; sib; sib = sib.previousSibling) {
         if (sib.nodeType === 3) {
           const t = norm(sib.data);
-          if (t && !FILLER.test(t)) return { text: t };
-          continue;
+          if (!t || FILLER.test(t) || MARK.test(t)) continue;
+          if (UNIT.test(t) && followsField(sib)) continue;
+          return { text: unmark(t) };
         }
         if (sib.nodeType !== 1 || SKIPPED_IN_TEXT.has(sib.tagName) && !isField(sib)) continue;
         if (isField(sib)) continue;
         const t = textOf(sib);
         if (!t || FILLER.test(t)) continue;
+        if (UNIT.test(t) && followsField(sib)) continue;
         if (containsField(sib)) return { text: "" };
         return { text: t };
       }
@@ -273,7 +294,7 @@
       scope = active && active !== doc.body && (active.form || closestComposed(active, "form"));
       scope = scope || doc.body || doc.documentElement;
     }
-    const out = { fields: [], elements: [], truncated: false, skippedFrames: 0 };
+    const out = { fields: [], elements: [], truncated: false, skippedFrames: 0, scope };
     const scopeDoc = scope.ownerDocument;
     // Fields of a form in a frame sit at the frame's place in the page.
     let base = { x: 0, y: 0 };
@@ -334,7 +355,7 @@
       skippedFrames: r.skippedFrames });
   }
 
-  root.MizukaCollect = { collect, json, isFilled, LIMIT };
+  root.MizukaCollect = { collect, json, isFilled, deepActive, LIMIT };
 })(globalThis);
 
 // Evaluated on its own (no extension around it), the script's value is the JSON.
