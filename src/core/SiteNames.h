@@ -30,6 +30,12 @@ public:
     // cost no memory. The offsets are left to grow: room for the most there could be (one
     // per three bytes of the file) left megabytes resident after the later lookups.
     void reserveForFile(std::size_t fileBytes) { bytes_.reserve(fileBytes); }
+    // Keeps the first `count` names.
+    void truncate(std::size_t count) {
+        if (count >= starts_.size()) return;
+        bytes_.resize(starts_[count]);
+        starts_.resize(count);
+    }
     void clear() noexcept {
         bytes_.clear();
         starts_.clear();
