@@ -19,24 +19,27 @@ using namespace ini;
 
 // The names listed so far, with a table of them by folded hash that tells a later name
 // equal to one of them; the table is grown as the list grows, a fifth of it kept free.
+// The list is built without its offsets (TSiteNames::index).
 class NameSet {
 public:
-    explicit NameSet(TSiteNames& names) : names_(names) {}
+    explicit NameSet(TSiteNames& names) : names_(names) { Rebuild(); }
 
     // Lists `name` unless an equal one (ignoring ASCII case) is listed; true when listed.
     bool Add(std::string_view name) {
-        if ((names_.size() + 1) * 5 > slots_.size() * 4) Grow();
+        if ((count_ + 1) * 5 > slots_.size() * 4) Grow();
         const std::size_t mask = slots_.size() - 1;
         std::size_t s = FoldedHash(name) & mask;
         for (; slots_[s] != Empty; s = (s + 1) & mask)
-            if (SameTextAscii(names_[slots_[s]], name)) return false;
-        slots_[s] = static_cast<std::uint32_t>(names_.size());
-        names_.push_back(name);
+            if (SameTextAscii(names_.nameAt(slots_[s]), name)) return false;
+        slots_[s] = names_.appendUnindexed(name);
+        ++count_;
         return true;
     }
 
     // After the list was cut short: the table over what is left.
     void Rebuild() {
+        count_ = 0;
+        names_.forEachName([&](std::uint32_t, std::string_view) { ++count_; });
         slots_.clear();
         Grow();
     }
@@ -47,25 +50,25 @@ private:
     void Grow() {
         // Also when made over names listed before: room for all of them.
         std::size_t size = std::max<std::size_t>(64, slots_.size() * 2);
-        while (size * 4 < (names_.size() + 1) * 5)
+        while (size * 4 < (count_ + 1) * 5)
             size *= 2;
+        slots_.clear();
+        slots_.shrink_to_fit(); // the old table goes before the new one is made
         slots_.assign(size, Empty);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            std::size_t s = FoldedHash(names_[i]) & mask;
+        names_.forEachName([&](std::uint32_t at, std::string_view name) {
+            std::size_t s = FoldedHash(name) & mask;
             while (slots_[s] != Empty)
                 s = (s + 1) & mask;
-            slots_[s] = static_cast<std::uint32_t>(i);
-        }
+            slots_[s] = at;
+        });
     }
 
     TSiteNames& names_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> slots_; // offsets of the names, by hash
+    std::size_t count_ = 0;
 };
 
-// What a pass does with the file's text. The feed calls Mark() once, where the file's
-// first line that is not ASCII begins; text given after it may be taken back by Rewind()
-// when the encoding it was read in proves wrong, and is then given again.
 class TextSink {
 public:
     enum class Want {
@@ -366,9 +369,9 @@ public:
         });
         return Want::More;
     }
-    void Mark() override { marked_ = names_.size(); }
+    void Mark() override { marked_ = names_.byteSize(); }
     bool Rewind() override {
-        names_.truncate(marked_);
+        names_.truncateBytes(marked_);
         listed_.Rebuild();
         return true;
     }
@@ -440,12 +443,12 @@ public:
 
     void Mark() override {
         marked_ = now_;
-        marked_.seen = exact_ ? names_.size() : hashes_.size();
+        marked_.seen = exact_ ? names_.byteSize() : hashes_.size();
     }
     bool Rewind() override {
         now_ = marked_;
         if (exact_) {
-            names_.truncate(marked_.seen);
+            names_.truncateBytes(marked_.seen);
             listed_.Rebuild();
         } else {
             hashes_.resize(marked_.seen);
@@ -458,7 +461,7 @@ private:
         TFoundSection found;
         bool haveId = false, havePd = false, haveOther = false;
         bool done = false;
-        std::size_t seen = 0; // names recorded, at the mark
+        std::size_t seen = 0; // what records the names before, at the mark
     };
 
     static std::uint32_t Hash(std::string_view name) noexcept {
@@ -491,7 +494,10 @@ ReadStatus ScanSectionNames(const NativePath& path, long long maxBytes, TSiteNam
     names.clear();
     NamesSink sink(names);
     const ReadStatus status = TextFeed(sink, sizes).Run(path, maxBytes, encoding);
-    if (status != ReadStatus::Ok) names.clear();
+    if (status != ReadStatus::Ok)
+        names.clear();
+    else
+        names.index();
     return status;
 }
 
