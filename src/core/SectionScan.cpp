@@ -492,8 +492,10 @@ private:
 ReadStatus ScanSectionNames(const NativePath& path, long long maxBytes, TSiteNames& names,
                             TextEncoding& encoding, ScanSizes sizes) {
     names.clear();
-    NamesSink sink(names);
-    const ReadStatus status = TextFeed(sink, sizes).Run(path, maxBytes, encoding);
+    const ReadStatus status = [&] {
+        NamesSink sink(names); // its table goes before the offsets are made
+        return TextFeed(sink, sizes).Run(path, maxBytes, encoding);
+    }();
     if (status != ReadStatus::Ok)
         names.clear();
     else
