@@ -487,6 +487,86 @@ private:
     NameSet listed_;
 };
 
+// Each listed section with its values, judged when the next one begins or at the end,
+// until one is taken. Only the section being read is held.
+class SectionsSink final : public TextSink {
+public:
+    using Judge = std::function<SectionVerdict(const TFoundSection&, TextEncoding)>;
+    explicit SectionsSink(const Judge& judge) : judge_(judge), listed_(names_) {}
+
+    const TFoundSection& Found() const noexcept { return now_.found; }
+    bool Flagged() const noexcept { return now_.flagged; }
+    // The end of the file, read in `e`: the last section is judged.
+    void Finish(TextEncoding e) {
+        if (!now_.done) JudgeCurrent(e);
+    }
+
+    Want Text(std::string_view text, TextEncoding e) override {
+        LineReader reader(text);
+        std::string_view line, term;
+        Progress& p = now_;
+        while (reader.Next(line, term)) {
+            const Line l = Classify(line);
+            if (l.kind == LineKind::Section) {
+                if (JudgeCurrent(e)) return Want::Enough;
+                p.current = TFoundSection();
+                p.haveId = p.havePd = p.haveOther = false;
+                // A later duplicate of a listed name adds nothing, as for the lookups.
+                p.inListed = listed_.Add(l.name);
+                if (p.inListed) p.current.name.assign(l.name);
+                continue;
+            }
+            if (!p.inListed || l.kind != LineKind::Key) continue;
+            const auto take = [&](const char* key, bool& have, std::string& value) {
+                if (!have && SameTextAscii(l.name, key)) {
+                    value.assign(DecodeValue(l.rawValue));
+                    have = true;
+                }
+            };
+            take("id", p.haveId, p.current.id);
+            take("pd", p.havePd, p.current.pd);
+            take("other", p.haveOther, p.current.other);
+        }
+        return Want::More;
+    }
+
+    void Mark() override {
+        marked_ = now_;
+        markedBytes_ = names_.byteSize();
+    }
+    bool Rewind() override {
+        now_ = marked_;
+        names_.truncateBytes(markedBytes_);
+        listed_.Rebuild();
+        return !now_.done;
+    }
+
+private:
+    struct Progress {
+        TFoundSection current, found;
+        bool inListed = false, haveId = false, havePd = false, haveOther = false;
+        bool flagged = false, done = false;
+    };
+
+    bool JudgeCurrent(TextEncoding e) {
+        Progress& p = now_;
+        if (!p.inListed) return false;
+        p.inListed = false;
+        p.current.found = true;
+        const SectionVerdict v = judge_(p.current, e);
+        p.flagged = p.flagged || v == SectionVerdict::Flag;
+        if (v != SectionVerdict::Take) return false;
+        p.found = std::move(p.current);
+        return p.done = true;
+    }
+
+    const Judge& judge_;
+    TSiteNames names_;
+    NameSet listed_;
+    Progress now_, marked_;
+    std::size_t markedBytes_ = 0;
+};
+
 } // namespace
 
 ReadStatus ScanSectionNames(const NativePath& path, long long maxBytes, TSiteNames& names,
@@ -516,6 +596,20 @@ ReadStatus ScanFirstSection(const NativePath& path, long long maxBytes,
     } else if (status == ReadStatus::Ok) {
         found = lean.Found();
     }
+    return status;
+}
+
+ReadStatus ScanSections(const NativePath& path, long long maxBytes,
+                        const std::function<SectionVerdict(const TFoundSection&, TextEncoding)>& judge,
+                        TFoundSection& found, bool& flagged, TextEncoding& encoding, ScanSizes sizes) {
+    found = TFoundSection();
+    flagged = false;
+    SectionsSink sink(judge);
+    const ReadStatus status = TextFeed(sink, sizes).Run(path, maxBytes, encoding);
+    if (status != ReadStatus::Ok) return status;
+    sink.Finish(encoding);
+    found = sink.Found();
+    flagged = sink.Flagged();
     return status;
 }
 

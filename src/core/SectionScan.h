@@ -52,4 +52,19 @@ ReadStatus ScanFirstSection(const NativePath& path, long long maxBytes,
                             const std::function<bool(std::string_view, TextEncoding)>& accept,
                             TFoundSection& found, TextEncoding& encoding, ScanSizes sizes = {});
 
+// What the judge of ScanSections says of a section: pass it by, pass it by but flag the
+// pass, or take it.
+enum class SectionVerdict { Pass, Flag, Take };
+
+// Each listed section in file order with its values, until `judge` (given the section and
+// the encoding the file is read in) takes one: that one is `found`; `flagged` when it
+// flagged one before. Only the section being read is held, so a pass that looks at every
+// site's values keeps no more than one. A section may be judged again when the encoding it
+// was read in proves wrong (TextFeed), so the judge keeps nothing itself: what it has to
+// say of the sections it passed by is the flag, which is taken back with them.
+ReadStatus ScanSections(const NativePath& path, long long maxBytes,
+                        const std::function<SectionVerdict(const TFoundSection&, TextEncoding)>& judge,
+                        TFoundSection& found, bool& flagged, TextEncoding& encoding,
+                        ScanSizes sizes = {});
+
 } // namespace mizuka

@@ -1,6 +1,7 @@
 // The password file read piece by piece, against the plain reading of the whole file:
-// the names, the encoding and every lookup's values are the same however the file is
-// cut into pieces and however little of an undecided file is held.
+// the names, the encoding, every lookup's values and every section's as the browser's
+// match judges them are the same however the file is cut into pieces and however little
+// of an undecided file is held.
 
 #include <QtTest>
 
@@ -180,6 +181,25 @@ void TestStreamedRead::asReadWhole() {
                 QVERIFY2(found.found == want.found && found.name == want.name, at + " " + text.c_str());
                 QVERIFY2(found.id == want.id && found.pd == want.pd && found.other == want.other, at);
                 QVERIFY2(e == whole.encoding, at);
+
+                // Every section with its values judged: taken by the same rule, flagged when
+                // one passed by has an ID.
+                const auto judge = [&](const TFoundSection& s, TextEncoding) {
+                    return ref::AnsiPos(s.name, text) > 0 ? SectionVerdict::Take
+                           : !s.id.empty()               ? SectionVerdict::Flag
+                                                         : SectionVerdict::Pass;
+                };
+                bool flagged = false;
+                QCOMPARE(ScanSections(NativePath(path), MaxPassFileBytes, judge, found, flagged, e, sizes),
+                         ReadStatus::Ok);
+                bool wantFlag = false;
+                for (const std::string& name : whole.names) {
+                    if (name == want.name) break;
+                    wantFlag = wantFlag || !whole.ini.Read(name, "id").value_or("").empty();
+                }
+                QVERIFY2(found.name == want.name && found.id == want.id && found.pd == want.pd &&
+                             found.other == want.other && flagged == wantFlag,
+                         at + " sections " + text.c_str());
             }
         }
     }
