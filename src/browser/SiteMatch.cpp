@@ -105,13 +105,15 @@ SiteMatchResult FindSiteFor(const QUrl& page, const std::string& pathText,
         result.tooLarge = true;
         return result;
     }
-    bool notSecure = false;
-    const auto accept = [&](const TFoundSection& s, TextEncoding e) {
+    // A site found only over plain http is flagged: "not secure" when none matches.
+    const auto judge = [&](const TFoundSection& s, TextEncoding e) {
         const SiteVerdict v = MatchSite(page, FromText(s.name, e), FromText(s.other, e));
-        notSecure = notSecure || v == SiteVerdict::NotSecure;
-        return v == SiteVerdict::Matched;
+        return v == SiteVerdict::Matched     ? SectionVerdict::Take
+               : v == SiteVerdict::NotSecure ? SectionVerdict::Flag
+                                             : SectionVerdict::Pass;
     };
-    ScanSections(result.filePath, MaxPassFileBytes, accept, result.section, result.encoding);
+    bool notSecure = false;
+    ScanSections(result.filePath, MaxPassFileBytes, judge, result.section, notSecure, result.encoding);
     result.verdict = result.section.found ? SiteVerdict::Matched
                      : notSecure          ? SiteVerdict::NotSecure
                                           : SiteVerdict::NoMatch;
