@@ -130,9 +130,11 @@ FieldVerdict Scripted(const Field& f, int item) {
             return Item(index, item, Script::Furigana,
                         spaced ? TextForm::Spaced : TextForm::Hiragana);
         default:
-            if (spaced)
-                return Unknown(index, QStringLiteral(
-                    "全角カタカナでスペース区切りの名前はコピーの変換にありません"));
+            if (spaced) {
+                FieldVerdict v = Item(index, item, Script::Furigana, TextForm::Spaced);
+                v.then = TextForm::Katakana;
+                return v;
+            }
             return Item(index, item, Script::Furigana, TextForm::Katakana);
         }
     }

@@ -73,8 +73,12 @@ struct ItemValue {
 
 ItemValue ValueFor(const TProfileItems& items, const FieldDescriptor& d, const FieldVerdict& v) {
     ItemValue out;
-    const QString caption = TProfileItems::Caption(v.item, v.script, v.form);
-    const QString value = items.Value(v.item, v.script, v.form);
+    QString caption = TProfileItems::Caption(v.item, v.script, v.form);
+    QString value = items.Value(v.item, v.script, v.form);
+    if (v.then != TextForm::AsIs) {
+        caption += u'・' + FormName(v.then, CopyItemTable[v.item].kind);
+        value = ToForm(value, v.then);
+    }
     if (value.isEmpty()) {
         out.left = Left(d.index, "no-data", QStringLiteral("データ設定の「%1」が空です").arg(caption));
         return out;

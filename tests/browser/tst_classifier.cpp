@@ -134,6 +134,7 @@ QString Describe(const FieldVerdict& v) {
     else if (v.script != Script::Zenkaku) parts << QStringLiteral("(script %1)").arg(int(v.script));
     const QString form = FormCaption(v.form, KindOf(item));
     if (!form.isEmpty()) parts << form;
+    if (v.then != TextForm::AsIs) parts << FormCaption(v.then, KindOf(item));
     return parts.join(QStringLiteral(" / "));
 }
 
@@ -148,6 +149,8 @@ QString Describe(const QJsonObject& e) {
         parts << e.value(QLatin1String("script")).toString();
     const QString form = e.value(QLatin1String("form")).toString();
     if (!form.isEmpty()) parts << form;
+    const QString then = e.value(QLatin1String("then")).toString();
+    if (!then.isEmpty()) parts << then;
     return parts.join(QStringLiteral(" / "));
 }
 
