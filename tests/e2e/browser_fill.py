@@ -12,8 +12,7 @@ JOURNEY is `forms` (every form in one browser: the keyboard command, once the to
 button; the logins on their sites' hosts and on a look-alike host) or `handoff` (Mizuka
 running: `mizuka --fill` with the browser focused hands the fill to the extension).
 
-Exits 77 (skipped) where a tool is missing, or while the extension or the host cannot fill
-yet (the reason is printed).
+Exits 77 (skipped) where a tool is missing.
 """
 
 import json
@@ -114,10 +113,6 @@ def main(argv):
     missing = fh.missing_tools()
     if missing:
         return xh.run_journey(journey, None, None, missing)
-    lacking = bh.extension_missing(extension) or bh.host_missing(host)
-    if lacking:
-        print(f"skipped: {lacking}", file=sys.stderr)
-        return xh.SKIP
     return xh.run_journey(
         f"browser_fill_{journey}",
         lambda: bh.BrowserSession(mizuka, host, extension, f"browser-{journey}"),

@@ -9,8 +9,7 @@ every field back what it held.
 
     browser_firefox.py MIZUKA HOST EXTENSION
 
-Exits 77 (skipped) where a tool is missing, or while the extension or the host cannot fill
-yet (the reason is printed).
+Exits 77 (skipped) where a tool is missing.
 """
 
 import os
@@ -48,10 +47,6 @@ def main(argv):
         missing.append("firefox-esr")
     if missing:
         return xh.run_journey("browser_firefox", None, None, missing)
-    lacking = bh.extension_missing(extension) or bh.host_missing(host)
-    if lacking:
-        print(f"skipped: {lacking}", file=sys.stderr)
-        return xh.SKIP
     return xh.run_journey(
         "browser_firefox",
         lambda: bh.BrowserSession(mizuka, host, extension, "browser-firefox"),

@@ -12,8 +12,6 @@ import http.server
 import json
 import os
 import shutil
-import struct
-import subprocess
 import threading
 import time
 import urllib.parse
@@ -87,73 +85,6 @@ def serve_forms():
                                             functools.partial(_Forms, directory=FORMS))
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd
-
-
-# ---- native messaging, as the browser speaks it ------------------------------------------
-
-def _frame(message):
-    body = json.dumps(message).encode()
-    return struct.pack("=I", len(body)) + body
-
-
-def _replies(data):
-    out = []
-    while len(data) >= 4:
-        (n,) = struct.unpack("=I", data[:4])
-        try:
-            out.append(json.loads(data[4:4 + n]))
-        except ValueError:
-            out.append(None)
-        data = data[4 + n:]
-    return out
-
-
-def host_missing(host):
-    """Why the host cannot fill yet, or None: it must answer a hello, and a fill of one
-    field with a fill (its stub answers "not yet"). It runs as a portable copy beside the
-    test profile, as in the journeys."""
-    import tempfile
-    folder = tempfile.mkdtemp(prefix="mizuka-host-check-")
-    try:
-        copy = os.path.join(folder, "mizuka-browser-host")
-        shutil.copy2(host, copy)
-        for fixture in ("mizuka.INI", "password.dat"):
-            shutil.copy2(os.path.join(FORMS, fixture), os.path.join(folder, fixture))
-        field = {"index": 0, "tag": "input", "type": "text", "name": "sei", "id": "sei",
-                 "autocomplete": "family-name", "inputmode": "", "pattern": "",
-                 "placeholder": "姓", "maxlength": -1, "label": "氏名", "section": "",
-                 "x": 0, "y": 0, "w": 100, "h": 20, "filled": False, "readonly": False}
-        ask = _frame({"type": "hello", "id": 1}) + _frame(
-            {"type": "fill", "id": 2, "url": "http://forms.example.test/shop.html",
-             "user": True, "fields": [field]})
-        try:
-            res = subprocess.run([copy, f"chrome-extension://{CHROMIUM_ID}/"], input=ask,
-                                 capture_output=True, timeout=xh.TIMEOUT, cwd=folder)
-        except subprocess.TimeoutExpired:
-            return "the host did not end when its input closed"
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    replies = _replies(res.stdout)
-    if not replies or not replies[0] or replies[0].get("type") != "hello":
-        return f"the host gave no answer to hello (code {res.returncode})"
-    fill = replies[1] if len(replies) > 1 else None
-    if fill and fill.get("type") == "error" and fill.get("message") == "not yet":
-        return "the host does not read field descriptors yet"
-    return None
-
-
-def extension_missing(folder):
-    """What the extension still lacks for a fill from a command, or None."""
-    try:
-        with open(os.path.join(folder, "manifest.json"), encoding="utf-8") as f:
-            manifest = json.load(f)
-    except (OSError, ValueError) as e:
-        return f"no manifest in {folder}: {e}"
-    if "background" not in manifest:
-        return "the extension has no background script yet"
-    if "commands" not in manifest:
-        return "the extension has no command yet"
-    return None
 
 
 class BrowserSession(fh.FillSession):
