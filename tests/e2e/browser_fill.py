@@ -18,7 +18,6 @@ Exits 77 (skipped) where a tool is missing.
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -57,10 +56,7 @@ def starter(s, c, how):
         elif how == "toolbar":
             c.toolbar_button()
         elif how == "handoff":
-            c.activate()
-            done = s.run([s.bin, "--fill", "会員登録"], check=False)
-            check(done.returncode == 0, f"--fill ended with {done.returncode}: "
-                  f"{done.stderr.decode(errors='replace')}")
+            s.hand_off(c)
     return start
 
 
@@ -94,8 +90,7 @@ def handoff(s):
     c = bh.Chromium(s)
     poll("the extension's service worker", c.extension_loaded, timeout=20)
     # The connected extension's host finds the running Mizuka at once and tells it.
-    poll("the extension to start its host", s.host_pids, timeout=20)
-    time.sleep(1)
+    poll("the host's line to Mizuka", s.host_linked, timeout=20)
     s.set_clipboard("before")
     bh.fill_one(s, c, "shop", "handoff", bh.FORMS_HOST, starter(s, c, "handoff"))
     check(s.clipboard() == "before", f"the clipboard holds {s.clipboard()!r}")

@@ -181,6 +181,27 @@ class BrowserSession(fh.FillSession):
         return pids
 
 
+    def host_linked(self):
+        """Whether a host the browser started holds its line to the running Mizuka (a
+        socket: its stdin and stdout are pipes)."""
+        for pid in self.host_pids():
+            try:
+                fds = os.listdir(f"/proc/{pid}/fd")
+                if any(os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:") for fd in fds):
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def hand_off(self, c):
+        """`mizuka --fill` with the browser window focused, as a fill shortcut would run it:
+        the running Mizuka hands the fill to the extension."""
+        c.activate()
+        done = self.run([self.bin, "--fill", "会員登録"], check=False)
+        check(done.returncode == 0, f"--fill ended with {done.returncode}: "
+              f"{done.stderr.decode(errors='replace')}")
+
+
 def peak_memory_kib(pid):
     """VmHWM of a process, in KiB; None once it is gone."""
     try:
@@ -432,13 +453,13 @@ class Firefox:
     extensions folder, the host's manifest in ~/.mozilla/native-messaging-hosts, and one tab
     driven and read over WebDriver BiDi."""
 
-    def __init__(self, s):
+    def __init__(self, s, prefs=None):
         self.s = s
         self.profile = os.path.join(s.aux, "firefox")
         os.makedirs(os.path.join(self.profile, "extensions"))
         with open(os.path.join(self.profile, "extensions", GECKO_ID), "w") as f:
             f.write(s.extension)
-        prefs = dict(FIREFOX_PREFS, **{"network.proxy.http_port": s.port})
+        prefs = dict(FIREFOX_PREFS, **{"network.proxy.http_port": s.port}, **(prefs or {}))
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             for name, value in prefs.items():
                 f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
