@@ -101,10 +101,11 @@ if (typeof importScripts === "function") importScripts("shim.js", "host.js", "me
   });
 
   menus.onClicked.addListener((info, tab) => {
+    const pick = { mode: "pick", overwrite: true };
     const entry = liveMenus && MizukaMenuEntries.chosen(info.menuItemId);
-    const how = entry ? { mode: "put", entry } : {
+    const how = entry === MizukaMenuEntries.PICK ? pick : entry ? { mode: "put", entry } : {
       field: { mode: "field", overwrite: true },
-      pick: { mode: "pick", overwrite: true },
+      pick,
       overwrite: { mode: "form", overwrite: true },
       "action-overwrite": { mode: "form", overwrite: true },
     }[info.menuItemId];

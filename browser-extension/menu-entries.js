@@ -8,6 +8,9 @@ var MizukaMenuEntries = (function () {
   "use strict";
 
   const PARENT = "mizuka";
+  // Where the field cannot be read while the menu opens (no script may go into the page
+  // before the user acts), the entry that shows the list in the page, as in Chromium.
+  const PICK = "pick";
   const ERRORS = {
     missing: "Mizuka のブラウザー連携（jp.mizuka.host）が見つかりません",
     timeout: "Mizuka のブラウザー連携から応答がありません",
@@ -16,7 +19,7 @@ var MizukaMenuEntries = (function () {
   let showing = 0;          // counts the menus shown: a reply for an earlier one is dropped
   let serial = 0;           // the entries' ids, never used twice
   let ids = [];             // what this file put into the submenu
-  let entries = new Map();  // an entry's menu id → the host's entry
+  let entries = new Map();  // an entry's menu id → the host's entry, or PICK
 
   function clear(menus) {
     for (const id of ids) menus.remove(id);
@@ -57,7 +60,7 @@ var MizukaMenuEntries = (function () {
       menus.remove(loading);
       ids = ids.filter((id) => id !== loading);
       if (!reply) {
-        note(menus, "この欄には入力できません");
+        entries.set(add(menus, { title: "項目と形を選ぶ…" }), PICK);
       } else if (reply.type === "error") {
         note(menus, ERRORS[reply.kind] || reply.message || "項目を読み込めませんでした");
       } else if (!(reply.entries || []).length) {
@@ -70,10 +73,10 @@ var MizukaMenuEntries = (function () {
     menus.onHidden.addListener(() => { showing++; });
   }
 
-  // The host's entry behind a menu id, or null.
+  // The host's entry behind a menu id, PICK, or null.
   function chosen(id) {
     return entries.get(id) || null;
   }
 
-  return { watch, chosen };
+  return { watch, chosen, PICK };
 })();
