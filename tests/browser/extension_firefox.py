@@ -113,15 +113,8 @@ class FirefoxSession(ext.ExtensionSession):
         # The panel's shadow root is closed to the page; its host element is seen.
         return self.page.evaluate("!!document.querySelector('mizuka-panel')")
 
-    def menus(self):
-        """Firefox's open menus (windows of its own beside the browser's): id → height."""
-        res = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.firefox.pid)],
-                       check=False)
-        found = {}
-        for w in map(int, res.stdout.split()):
-            if w != self.browser:
-                found[w] = self.geometry(w)[3]
-        return found
+    def browser_process(self):
+        return self.firefox
 
 
 def journey(s):
@@ -155,14 +148,9 @@ def context_menu(s):
     poll("the panel to close", lambda: not s.panel_text())
     asked = len([r for r in s.requests() if r["type"] == "menu"])
     s.control("hold")
-    s.activate(s.browser)
-    s.page.evaluate("document.getElementById('name').focus(), true")
-    s.key("shift+F10")
-    top = poll("the context menu", lambda: list(s.menus()), timeout=10)
+    top, sub = s.context_menu("name")
     poll("the menu's request", lambda: len(
         [r for r in s.requests() if r["type"] == "menu"]) > asked, timeout=10)
-    s.key("m", "Right")
-    sub = poll("Mizuka's submenu", lambda: [w for w in s.menus() if w not in top], timeout=10)[0]
     waiting = s.menus()[sub]
     s.control("release")
 
