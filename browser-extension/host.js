@@ -1,6 +1,8 @@
 // The native host's port (jp.mizuka.host): requests with an id, their replies, and the
 // host's unasked messages. The port is opened on first use and again after it dropped;
-// a request while it cannot open is answered with an error the panel explains.
+// a request while it cannot open is answered with an error the panel explains. A host that
+// answered and then ended is started again after a pause that grows, so that Mizuka gets
+// its line back (its hand-over of a fill) without waiting for the next fill.
 
 // eslint-disable-next-line no-var
 var MizukaHost = (function () {
@@ -15,6 +17,10 @@ var MizukaHost = (function () {
   let nextId = 1;
   const pending = new Map();
   let unasked = () => {};
+  const FIRST_RETRY_MS = 2000;
+  const LAST_RETRY_MS = 120000;
+  let retryMs = 0;
+  let retryTimer = null;
 
   // How the port ended: "missing" when the browser found no host, else "crashed".
   function failureKind(message) {
@@ -24,6 +30,7 @@ var MizukaHost = (function () {
 
   function onMessage(message) {
     answered = true;
+    retryMs = 0;
     if (!message || typeof message !== "object") return;
     if (message.type === "start") { unasked(message); return; }
     const waiting = pending.get(message.id);
@@ -44,6 +51,10 @@ var MizukaHost = (function () {
       waiting.resolve({ type: "error", kind, detail: error });
     }
     pending.clear();
+    if (kind === "crashed" && !retryTimer) {
+      retryMs = Math.min(retryMs ? retryMs * 4 : FIRST_RETRY_MS, LAST_RETRY_MS);
+      retryTimer = setTimeout(() => { retryTimer = null; open(); }, retryMs);
+    }
   }
 
   function open() {

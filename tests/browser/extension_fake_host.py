@@ -255,7 +255,7 @@ def journey(s):
     reply = json.loads(s.control("start"))
     check(reply == {"type": "started", "id": "s2", "taken": False}, f"the start got {reply}")
 
-    # A host that ended is started again at the next fill.
+    # A host that ended is started again by itself, so that Mizuka has its line back.
     s.activate(s.browser)
     s.panel_button("元に戻す")
     s.key("Return")
@@ -264,9 +264,10 @@ def journey(s):
     check(s.form() == by_menu, f"after the undo the form holds {s.form()}")
     s.key("Escape")
     s.host_exit()
+    poll("the port opened again", lambda: [r["type"] for r in s.requests()].count("hello") == 2)
     s.fill_by_command()
     wait_filled(s, FILLED)
-    check([r["type"] for r in s.requests()].count("hello") == 2, "the port was not opened again")
+    check([r["type"] for r in s.requests()].count("hello") == 2, "the port was opened twice again")
 
     # The host is gone and cannot be started again: the panel says how to install it.
     s.key("Escape")
