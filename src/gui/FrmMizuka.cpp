@@ -251,6 +251,7 @@ TForm2* TForm1::Settings() const {
 
 void TForm1::FinishStart() {
     Settings();
+    FFill->Prepare();
     if (!FSiteSnapshot.valid()) return;
     // This may run inside the watch's own filter: it goes once that has returned.
     QCoreApplication::instance()->removeEventFilter(FStartWatch);
@@ -275,6 +276,7 @@ void TForm1::FinishStart() {
 
 void TForm1::FinishStartWhenRead() {
     Settings();
+    FFill->Prepare();
     if (!FSiteSnapshot.valid()) return;
     // Right after the first frame, without waiting there for the reading to end: the
     // frame goes out to the display first.

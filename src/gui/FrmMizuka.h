@@ -31,8 +31,9 @@ public:
 
     // The rest of the start, done once right after the bar's first frame, or before the
     // first input event of the program if that comes sooner: the settings window is made
-    // (MakeSettingsLater), the site list is filled from the names read at construction,
-    // and what went wrong reading them is shown.
+    // (MakeSettingsLater), the fill sequences and the desktop they fill are made ready,
+    // the site list is filled from the names read at construction, and what went wrong
+    // reading them is shown.
     void FinishStart();
     // Has `make` make the settings window (and set Form2) in FinishStart, or at once when
     // it is wanted before then (Settings()), so that the bar's first frame need not wait

@@ -1,5 +1,7 @@
 #include "gui/fill/FillControl.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
@@ -46,7 +48,10 @@ constexpr int HintShown = 4000;
 TFillControl::TFillControl(TFillHost* host, const ProfileLocation& profile)
     : TMenuRequests(host->HostWindow()), host_(host), profile_(profile), steps_(host), focusWait_(new QTimer(this)),
       stepHintTimer_(new QTimer(this)), secretTimer_(new QTimer(this)) {
-    UseDesktop(MakeX11Desktop());
+    // The rest of the desktop's round trips, and the profile read again for the
+    // sequences, are not in the way of the first frame.
+    makeDesktop_ = BeginX11Desktop();
+    MakeFiller();
     focusWait_->setInterval(FocusPoll);
     connect(focusWait_, &QTimer::timeout, this, &TFillControl::WaitForFocus);
     stepHintTimer_->setSingleShot(true);
@@ -57,6 +62,12 @@ TFillControl::TFillControl(TFillHost* host, const ProfileLocation& profile)
     secretTimer_->setSingleShot(true);
     secretTimer_->setInterval(SecretKeptMs);
     connect(secretTimer_, &QTimer::timeout, this, &TFillControl::ClearHandedOutSecret);
+}
+
+void TFillControl::Prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    if (makeDesktop_) UseDesktop(std::exchange(makeDesktop_, nullptr)());
     Reload();
 }
 
@@ -67,6 +78,7 @@ TFillControl::~TFillControl() {
 }
 
 void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
+    Prepare();
     portalTried_ = true; // the desktop given is the one there is
     UseDesktop(std::move(desktop));
     GrabShortcuts();
@@ -96,6 +108,10 @@ void TFillControl::MakeFiller() {
 }
 
 void TFillControl::Reload() {
+    if (!prepared_) {
+        Prepare(); // reads them
+        return;
+    }
     sequences_ = LoadFillSequences(profile_.file, FormNames());
     bool password = false;
     for (const FillSequence& sequence : sequences_.sequences)
@@ -111,6 +127,7 @@ void TFillControl::Reload() {
 }
 
 void TFillControl::SuspendShortcuts(bool suspend) {
+    Prepare();
     if (suspend == shortcutsSuspended_) return;
     shortcutsSuspended_ = suspend;
     GrabShortcuts();
@@ -190,6 +207,7 @@ QString TFillControl::Busy(const QString& name) const {
 }
 
 QString TFillControl::FillFocused(const QString& name) {
+    Prepare();
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
     EnsureDesktop();
     if (desktop_ == nullptr) return StepByStep(name, NoKeys);
@@ -216,6 +234,7 @@ QString TFillControl::FillFocused(const QString& name) {
 }
 
 void TFillControl::FillPrevious(const QString& name) {
+    Prepare();
     EnsureDesktop();
     if (desktop_ == nullptr) {
         StepByStep(name, NoKeys);
@@ -291,6 +310,7 @@ QString TFillControl::Start(WindowId target) {
 }
 
 QString TFillControl::FillNext(const QString& name) {
+    Prepare();
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
     return StepByStep(name, {});
 }
@@ -407,6 +427,7 @@ void TFillControl::ShowStepHint(const QString& text) {
 }
 
 void TFillControl::OpenFor(QWidget* widget, const QPoint& globalPos) {
+    Prepare();
     if (!errorsShown_ && !sequences_.errors.empty()) {
         errorsShown_ = true;
         QString text;
