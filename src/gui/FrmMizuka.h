@@ -166,7 +166,10 @@ private:
         TextEncoding encoding = TextEncoding::Cp932;
         NativePath filePath;
     };
-    std::future<SiteSnapshot> FSiteSnapshot; // read at construction
+    // Starts the read of the site names, unless it has started: `deferred` reads here.
+    void StartReading(std::launch how);
+    std::function<SiteSnapshot()> FReadSites; // until the read starts
+    std::future<SiteSnapshot> FSiteSnapshot;  // read at construction, on one core after the first frame
     QObject* FStartWatch = nullptr;          // calls FinishStart; gone once it ran
     mutable std::function<void()> FMakeSettings; // until the settings window is made
 };
