@@ -6,19 +6,23 @@
 # profile and a password file; measures launch -> first frame (X DAMAGE) and launch ->
 # window mapped, and the peak resident memory after one second idle; prints the medians
 # and the ratios against both floors with their goals, and the memory each site costs.
+# The widget floor and both mizuka starts run again on one core, the X server's own, as on
+# a machine with a single core.
 #
 # Then the site box at 100 000 sites (GUI_BENCH: drop-down, paste, lookup) on the same
 # display.
 #
 #   startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH
 #
-# Every program measured runs pinned to the same cores (BENCH_CPUS, default 1-5), the X
-# server to one core of its own (BENCH_X_CPU, default 0), so that the scheduler moving a
-# program between busy and idle cores does not fall on one program more than another.
+# Every program measured runs pinned to the same three cores (BENCH_CPUS, default 1-3),
+# the X server to one core of its own (BENCH_X_CPU, default 0), so that the scheduler
+# moving a program between busy and idle cores does not fall on one program more than
+# another. The one-core starts run on BENCH_ONE_CPU (default: the X server's core).
 set -euo pipefail
 
-cpus=${BENCH_CPUS:-1-5}
+cpus=${BENCH_CPUS:-1-3}
 xcpu=${BENCH_X_CPU:-0}
+one=${BENCH_ONE_CPU:-$xcpu}
 
 runs=20
 if [[ ${1:-} == --runs ]]; then
@@ -59,13 +63,13 @@ export XDG_RUNTIME_DIR="$work/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # One run: a fresh folder with the binary copied into it; prints "frame_ms map_ms hwm_kb".
-run_once() { # BINARY NAME TITLE SITES [ARGS...]
-  local dir out bin=$1 name=$2 title=$3 sites=$4
-  shift 4
+run_once() { # CPUS BINARY NAME TITLE SITES [ARGS...]
+  local dir out on=$1 bin=$2 name=$3 title=$4 sites=$5
+  shift 5
   dir=$(mktemp -d "$work/run-XXXXXX")
   cp "$bin" "$dir/$name"
   "$sample" "$dir" "$sites"
-  out=$(cd "$dir" && taskset -c "$cpus" "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
+  out=$(cd "$dir" && taskset -c "$on" "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
   if [[ $name == mizuka && $out != *"width=830 height=61"* ]]; then
     echo "startup.sh: unexpected main bar geometry: $out" >&2
   fi
@@ -75,33 +79,34 @@ run_once() { # BINARY NAME TITLE SITES [ARGS...]
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-floor_run() { run_once "$floor" mizuka_floor "Mizuka floor" 100 --text-floor; }
-widget_run() { run_once "$widgetfloor" mizuka_widget_floor "Mizuka widget floor" 100; }
-mizuka_run() { run_once "$mizuka" mizuka "Mizuka!" "$1"; }
+floor_run() { run_once "$cpus" "$floor" mizuka_floor "Mizuka floor" 100 --text-floor; }
+widget_run() { run_once "$1" "$widgetfloor" mizuka_widget_floor "Mizuka widget floor" 100; }
+mizuka_run() { run_once "$1" "$mizuka" mizuka "Mizuka!" "$2"; }
 
 # One warm-up run of each (page cache, font cache), not counted.
 floor_run >/dev/null
-widget_run >/dev/null
-mizuka_run 100 >/dev/null
-mizuka_run 100000 >/dev/null
+widget_run "$cpus" >/dev/null
+mizuka_run "$cpus" 100 >/dev/null
+mizuka_run "$cpus" 100000 >/dev/null
 
-: >"$work/floor.txt"
-: >"$work/widget.txt"
-: >"$work/m100.txt"
-: >"$work/m100000.txt"
+series=(floor widget m100 m100000 widget1 m100_1 m100000_1)
+for s in "${series[@]}"; do : >"$work/$s.txt"; done
 # Alternating, so that a slower spell of the machine falls on every program alike, and
 # each round starting with the next program, so that none always follows the same one.
 one_run() {
   case $1 in
     0) floor_run >>"$work/floor.txt" ;;
-    1) widget_run >>"$work/widget.txt" ;;
-    2) mizuka_run 100 >>"$work/m100.txt" ;;
-    3) mizuka_run 100000 >>"$work/m100000.txt" ;;
+    1) widget_run "$cpus" >>"$work/widget.txt" ;;
+    2) mizuka_run "$cpus" 100 >>"$work/m100.txt" ;;
+    3) mizuka_run "$cpus" 100000 >>"$work/m100000.txt" ;;
+    4) widget_run "$one" >>"$work/widget1.txt" ;;
+    5) mizuka_run "$one" 100 >>"$work/m100_1.txt" ;;
+    6) mizuka_run "$one" 100000 >>"$work/m100000_1.txt" ;;
   esac
 }
 for ((i = 0; i < runs; i++)); do
-  for ((k = 0; k < 4; k++)); do
-    one_run $(((i + k) % 4))
+  for ((k = 0; k < ${#series[@]}; k++)); do
+    one_run $(((i + k) % ${#series[@]}))
   done
 done
 
@@ -130,10 +135,13 @@ row() {
 printf "\nWhole program: medians of %d runs each, ratio = first / second;\n" "$runs"
 printf "spread: the quartiles of the ratio, round by round\n"
 printf "%-40s %12s %12s %6s %-11s  %s\n" "measure" "program" "floor" "ratio" "spread" "goal"
-row "first frame, 100 sites / widget floor" 1 ms m100 widget 1.10
-row "first frame, 100 sites / text floor" 1 ms m100 floor 1.20
+row "first frame, 100 sites / widget floor" 1 ms m100 widget 1.05
+row "  the same on one core" 1 ms m100_1 widget1 1.10
+row "first frame, 100 000 sites / 100 sites" 1 ms m100000 m100 1.10
+row "  the same on one core" 1 ms m100000_1 m100_1 1.10
+row "first frame, 100 sites / text floor" 1 ms m100 floor 0
 row "peak memory, 100 sites / text floor" 3 kB m100 floor 1.15
-row "first frame, 100 000 sites / text floor" 1 ms m100000 floor 1.25
+row "first frame, 100 000 sites / text floor" 1 ms m100000 floor 0
 row "peak memory, 100 000 sites / text floor" 3 kB m100000 floor 1.35
 row "window mapped, 100 sites / text floor" 2 ms m100 floor 0
 row "window mapped, 100 000 sites / text floor" 2 ms m100000 floor 0
@@ -150,6 +158,9 @@ fastest() { cut -d' ' -f1 "$work/$1.txt" | sort -g | head -n1; }
 printf "%-40s %s\n" "fastest first frame (information)" \
   "$(printf "text floor %.1f ms, widget floor %.1f ms, 100 sites %.1f ms, 100 000 sites %.1f ms" \
     "$(fastest floor)" "$(fastest widget)" "$(fastest m100)" "$(fastest m100000)")"
+printf "%-40s %s\n" "  on one core" \
+  "$(printf "widget floor %.1f ms, 100 sites %.1f ms, 100 000 sites %.1f ms" \
+    "$(fastest widget1)" "$(fastest m100_1)" "$(fastest m100000_1)")"
 echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets;"
 echo " widget floor: the bar's 40 widgets from its layout, no data and no settings window)"
 
