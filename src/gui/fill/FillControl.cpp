@@ -28,11 +28,11 @@ namespace {
 
 const QString Caption = QStringLiteral("入力手順");
 
-// How long the window given the focus back may take to have it, and the pause after it
-// has it, before the first paste (a browser puts the focus back into its field then).
-constexpr int FocusPoll = 20;
-constexpr int FocusTries = 150;
-constexpr int FocusSettle = 150;
+// How long the window given the focus back may take to have it, and how often it is
+// looked at. The first step starts as soon as it has it: the fill looks again before
+// every step, and stops if the focus has gone.
+constexpr int FocusPoll = 5;
+constexpr int FocusTries = 3000 / FocusPoll;
 // Why a fill goes step by step where no keys can be sent.
 const QString NoKeys = QStringLiteral("ここではキーを送れない");
 // Mizuka on XWayland does not see the windows of Wayland programs.
@@ -262,7 +262,6 @@ void TFillControl::FillPrevious(const QString& name) {
     const auto wait = [this] {
         desktop_->Activate(pendingTarget_);
         focusTries_ = 0;
-        focusedFor_ = 0;
         focusWait_->start();
     };
     if (TPortalKeys* portal = desktop_->Portal(); portal != nullptr && !portal->IsOpen()) {
@@ -279,15 +278,11 @@ void TFillControl::FillPrevious(const QString& name) {
 
 void TFillControl::WaitForFocus() {
     ++focusTries_;
-    // It must keep the focus for a moment, not only get it.
     if (desktop_->ActiveWindow() == pendingTarget_) {
-        if (++focusedFor_ * FocusPoll >= FocusSettle) {
-            focusWait_->stop();
-            Start(pendingTarget_);
-        }
+        focusWait_->stop();
+        Start(pendingTarget_);
         return;
     }
-    focusedFor_ = 0;
     if (focusTries_ > FocusTries) {
         focusWait_->stop();
         Report(QStringLiteral("入力先のウィンドウにフォーカスが戻りませんでした"));

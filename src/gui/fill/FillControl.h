@@ -128,7 +128,6 @@ private:
     // Waiting for the window given the focus back.
     QTimer* focusWait_;
     int focusTries_ = 0;
-    int focusedFor_ = 0;
     WindowId pendingTarget_ = 0;
     QString pendingName_;
     QString runningName_;
