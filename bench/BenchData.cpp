@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/AnsiStrings.h"
+#include "core/UnicodeText.h"
 
 namespace mizuka::bench {
 
@@ -62,6 +63,56 @@ std::vector<std::string> MakeSiteNames(std::size_t count, unsigned seed) {
         if (seen.insert(AnsiUpperAscii(name)).second) names.push_back(std::move(name));
     }
     return names;
+}
+
+std::vector<std::string> MakeAsciiSiteNames(std::size_t count, unsigned seed) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789.-";
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> length(8, 30);
+    std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> names;
+    names.reserve(count);
+    while (names.size() < count) {
+        std::string name(length(rng), ' ');
+        for (char& c : name)
+            c = letters[pick(rng)];
+        if (seen.insert(name).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+bool FileKindOf(const std::string& word, FileKind& kind) {
+    static const std::pair<const char*, FileKind> kinds[] = {
+        {"ascii", FileKind::Ascii}, {"cp932", FileKind::Cp932}, {"utf8", FileKind::Utf8}, {"utf16", FileKind::Utf16}};
+    for (const auto& [w, k] : kinds)
+        if (word == w) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+std::string KindFileBytes(FileKind kind, std::size_t count, long long maxBytes, std::size_t& written) {
+    const std::vector<std::string> names =
+        kind == FileKind::Ascii ? MakeAsciiSiteNames(count) : MakeSiteNames(count);
+    const TextEncoding e = kind == FileKind::Utf8    ? TextEncoding::Utf8
+                           : kind == FileKind::Utf16 ? TextEncoding::Utf16Le
+                                                     : TextEncoding::Cp932;
+    std::string out(EncodingMark(e));
+    written = 0;
+    for (const std::string& name : names) {
+        const std::string num = std::to_string(written);
+        const std::string record = "[" + name + "]\r\nid=u" + num + "\r\npd=p" + num + "\r\n";
+        const std::size_t before = out.size();
+        if (!EncodeText(record, e, out)) throw std::runtime_error("a site name the encoding cannot hold");
+        if (static_cast<long long>(out.size()) > maxBytes) {
+            out.resize(before);
+            break;
+        }
+        ++written;
+    }
+    return out;
 }
 
 std::string MakeLongText(std::size_t characters, bool doubleByte, unsigned seed) {

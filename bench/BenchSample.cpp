@@ -1,8 +1,10 @@
 // Writes into a folder the files a user keeps beside the program: the profile
 // "mizuka.INI" (35 keys, the password file left to its default beside the program) and
-// "password.dat" with the given number of sites.
+// "password.dat" with the given number of sites: the benchmark's mixed names in its long
+// records, or a file of one kind (BenchData.h), as many sites as fit under the reader's
+// bound, whose count is printed.
 //
-//   mizuka_bench_sample FOLDER [SITES]
+//   mizuka_bench_sample FOLDER [SITES [ascii|cp932|utf8|utf16]]
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "BenchData.h"
+#include "core/PassFile.h"
 
 using namespace mizuka;
 using namespace mizuka::bench;
@@ -24,8 +27,20 @@ int main(int argc, char** argv) {
     try {
         const auto values = ProfileValuesWithoutPasswordFile('1');
         WriteFile(dir + "/mizuka.INI", ProfileFileBytes(values));
-        WriteFile(dir + "/password.dat",
-                  PasswordFileBytes(MakeSiteNames(static_cast<std::size_t>(sites))));
+        FileKind kind;
+        if (argc > 3) {
+            if (!FileKindOf(argv[3], kind)) {
+                std::fprintf(stderr, "mizuka_bench_sample: no kind of file \"%s\"\n", argv[3]);
+                return 2;
+            }
+            std::size_t written = 0;
+            WriteFile(dir + "/password.dat",
+                      KindFileBytes(kind, static_cast<std::size_t>(sites), MaxPassFileBytes, written));
+            std::printf("%zu\n", written);
+        } else {
+            WriteFile(dir + "/password.dat",
+                      PasswordFileBytes(MakeSiteNames(static_cast<std::size_t>(sites))));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mizuka_bench_sample: %s\n", e.what());
         return 1;

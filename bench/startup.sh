@@ -5,35 +5,40 @@
 # private Xvfb, each run in a fresh folder holding a copy of the binary, a
 # profile and a password file; measures launch -> first frame (X DAMAGE) and launch ->
 # window mapped, and the peak resident memory after one second idle; prints the medians
-# and the ratios against both floors with their goals, and the memory each site costs.
-# The widget floor and both mizuka starts run again on one core, the X server's own, as on
-# a machine with a single core.
+# and the ratios against the floors and Mizuka's own 100-site start with their goals.
+# The widget floor and both mizuka starts run again on one core.
 #
-# Then the site box at 100 000 sites (GUI_BENCH: drop-down, paste, lookup) on the same
-# display.
+# Then the memory each site costs in every kind of password file (ASCII names, code page
+# 932, UTF-8 without a mark, UTF-16) at 100, 100 000 and 1 000 000 sites (or as many as
+# fit under the reader's 64 MiB), the peak memory that 20 Get!s add at 100 000 sites
+# (GET_MEMORY), and the site box at 100 000 sites (GUI_BENCH: drop-down, paste, lookup)
+# on the same display.
 #
-#   startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH
+#   startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH GET_MEMORY
 #
 # Every program measured runs pinned to the same three cores (BENCH_CPUS, default 1-3),
 # the X server to one core of its own (BENCH_X_CPU, default 0), so that the scheduler
 # moving a program between busy and idle cores does not fall on one program more than
-# another. The one-core starts run on BENCH_ONE_CPU (default: the X server's core).
+# another.
+# The one-core runs are pinned to BENCH_ONE_CPU (default 0, with the X server). Each
+# kind and size of file is started BENCH_KIND_RUNS times (default 3).
 set -euo pipefail
 
 cpus=${BENCH_CPUS:-1-3}
 xcpu=${BENCH_X_CPU:-0}
-one=${BENCH_ONE_CPU:-$xcpu}
+onecpu=${BENCH_ONE_CPU:-0}
+kindruns=${BENCH_KIND_RUNS:-3}
 
 runs=20
 if [[ ${1:-} == --runs ]]; then
   runs=$2
   shift 2
 fi
-if (($# != 6)); then
-  echo "usage: startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH" >&2
+if (($# != 7)); then
+  echo "usage: startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH GET_MEMORY" >&2
   exit 2
 fi
-mizuka=$1 floor=$2 widgetfloor=$3 probe=$4 sample=$5 guibench=$6
+mizuka=$1 floor=$2 widgetfloor=$3 probe=$4 sample=$5 guibench=$6 getmemory=$7
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mizuka-startup-XXXXXX")
 xvfb_pid=
@@ -62,51 +67,62 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# One run: a fresh folder with the binary copied into it; prints "frame_ms map_ms hwm_kb".
-run_once() { # CPUS BINARY NAME TITLE SITES [ARGS...]
-  local dir out on=$1 bin=$2 name=$3 title=$4 sites=$5
-  shift 5
+# One run: a fresh folder with the binary copied into it; prints "frame_ms map_ms hwm_kb",
+# and the number of sites after them when KIND names a kind of file.
+pin=$cpus kind=
+run_once() { # BINARY NAME TITLE SITES [ARGS...]
+  local dir out written= bin=$1 name=$2 title=$3 sites=$4
+  shift 4
   dir=$(mktemp -d "$work/run-XXXXXX")
   cp "$bin" "$dir/$name"
-  "$sample" "$dir" "$sites"
-  out=$(cd "$dir" && taskset -c "$on" "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
+  if [[ -n $kind ]]; then
+    written=$("$sample" "$dir" "$sites" "$kind")
+  else
+    "$sample" "$dir" "$sites"
+  fi
+  out=$(cd "$dir" && taskset -c "$pin" "$probe" --name "$title" --idle-ms 1000 -- "$dir/$name" "$@")
   if [[ $name == mizuka && $out != *"width=830 height=61"* ]]; then
     echo "startup.sh: unexpected main bar geometry: $out" >&2
   fi
-  sed -E 's/.*map_ms=([0-9.]+) frame_ms=([0-9.]+) hwm_kb=([0-9]+).*/\2 \1 \3/' <<<"$out"
+  echo "$(sed -E 's/.*map_ms=([0-9.]+) frame_ms=([0-9.]+) hwm_kb=([0-9]+).*/\2 \1 \3/' <<<"$out") $written"
   rm -rf "$dir"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-floor_run() { run_once "$cpus" "$floor" mizuka_floor "Mizuka floor" 100 --text-floor; }
-widget_run() { run_once "$1" "$widgetfloor" mizuka_widget_floor "Mizuka widget floor" 100; }
-mizuka_run() { run_once "$1" "$mizuka" mizuka "Mizuka!" "$2"; }
+floor_run() { run_once "$floor" mizuka_floor "Mizuka floor" 100 --text-floor; }
+widget_run() { run_once "$widgetfloor" mizuka_widget_floor "Mizuka widget floor" 100; }
+mizuka_run() { run_once "$mizuka" mizuka "Mizuka!" "$1"; }
 
 # One warm-up run of each (page cache, font cache), not counted.
 floor_run >/dev/null
-widget_run "$cpus" >/dev/null
-mizuka_run "$cpus" 100 >/dev/null
-mizuka_run "$cpus" 100000 >/dev/null
+widget_run >/dev/null
+mizuka_run 100 >/dev/null
+mizuka_run 100000 >/dev/null
 
-series=(floor widget m100 m100000 widget1 m100_1 m100000_1)
-for s in "${series[@]}"; do : >"$work/$s.txt"; done
+: >"$work/floor.txt"
+: >"$work/widget.txt"
+: >"$work/m100.txt"
+: >"$work/m100000.txt"
+: >"$work/widget1.txt"
+: >"$work/m100_1.txt"
+: >"$work/m100000_1.txt"
 # Alternating, so that a slower spell of the machine falls on every program alike, and
 # each round starting with the next program, so that none always follows the same one.
 one_run() {
   case $1 in
     0) floor_run >>"$work/floor.txt" ;;
-    1) widget_run "$cpus" >>"$work/widget.txt" ;;
-    2) mizuka_run "$cpus" 100 >>"$work/m100.txt" ;;
-    3) mizuka_run "$cpus" 100000 >>"$work/m100000.txt" ;;
-    4) widget_run "$one" >>"$work/widget1.txt" ;;
-    5) mizuka_run "$one" 100 >>"$work/m100_1.txt" ;;
-    6) mizuka_run "$one" 100000 >>"$work/m100000_1.txt" ;;
+    1) widget_run >>"$work/widget.txt" ;;
+    2) mizuka_run 100 >>"$work/m100.txt" ;;
+    3) mizuka_run 100000 >>"$work/m100000.txt" ;;
+    4) pin=$onecpu widget_run >>"$work/widget1.txt" ;;
+    5) pin=$onecpu mizuka_run 100 >>"$work/m100_1.txt" ;;
+    6) pin=$onecpu mizuka_run 100000 >>"$work/m100000_1.txt" ;;
   esac
 }
 for ((i = 0; i < runs; i++)); do
-  for ((k = 0; k < ${#series[@]}; k++)); do
-    one_run $(((i + k) % ${#series[@]}))
+  for ((k = 0; k < 7; k++)); do
+    one_run $(((i + k) % 7))
   done
 done
 
@@ -136,21 +152,22 @@ printf "\nWhole program: medians of %d runs each, ratio = first / second;\n" "$r
 printf "spread: the quartiles of the ratio, round by round\n"
 printf "%-40s %12s %12s %6s %-11s  %s\n" "measure" "program" "floor" "ratio" "spread" "goal"
 row "first frame, 100 sites / widget floor" 1 ms m100 widget 1.05
-row "  the same on one core" 1 ms m100_1 widget1 1.10
-row "first frame, 100 000 sites / 100 sites" 1 ms m100000 m100 1.10
-row "  the same on one core" 1 ms m100000_1 m100_1 1.10
-row "first frame, 100 sites / text floor" 1 ms m100 floor 0
+row "first frame, 100 000 / 100 sites" 1 ms m100000 m100 1.10
+row "one core: 100 sites / widget floor" 1 ms m100_1 widget1 1.10
+row "one core: 100 000 / 100 sites" 1 ms m100000_1 m100_1 1.10
 row "peak memory, 100 sites / text floor" 3 kB m100 floor 1.15
+row "first frame, 100 sites / text floor" 1 ms m100 floor 0
 row "first frame, 100 000 sites / text floor" 1 ms m100000 floor 0
-row "peak memory, 100 000 sites / text floor" 3 kB m100000 floor 1.35
+row "peak memory, 100 000 sites / text floor" 3 kB m100000 floor 0
 row "window mapped, 100 sites / text floor" 2 ms m100 floor 0
 row "window mapped, 100 000 sites / text floor" 2 ms m100000 floor 0
 row "widget floor / text floor, first frame" 1 ms widget floor 0
 row "widget floor / text floor, peak memory" 3 kB widget floor 0
+row "one core / three, widget floor frame" 1 ms widget1 widget 0
 awk -v a="$(col m100 3)" -v b="$(col m100000 3)" 'BEGIN {
   g = (b - a) * 1024 / (100000 - 100)
-  printf "%-40s %9.1f %-2s %12s %6s %-11s  <= 45  %s\n", "peak memory growth, 100 -> 100 000 sites",
-    g, "B", "per site", "", "", (g <= 45 ? "met" : "MISSED")
+  printf "%-40s %9.1f %-2s %12s %6s %-11s  <= 30  %s\n", "peak memory growth, 100 -> 100 000 sites",
+    g, "B", "per site", "", "", (g <= 30 ? "met" : "MISSED")
 }'
 # The fastest run of each: what a start costs with the least of the machine's other work
 # in it, since that only ever adds time.
@@ -158,10 +175,55 @@ fastest() { cut -d' ' -f1 "$work/$1.txt" | sort -g | head -n1; }
 printf "%-40s %s\n" "fastest first frame (information)" \
   "$(printf "text floor %.1f ms, widget floor %.1f ms, 100 sites %.1f ms, 100 000 sites %.1f ms" \
     "$(fastest floor)" "$(fastest widget)" "$(fastest m100)" "$(fastest m100000)")"
-printf "%-40s %s\n" "  on one core" \
-  "$(printf "widget floor %.1f ms, 100 sites %.1f ms, 100 000 sites %.1f ms" \
-    "$(fastest widget1)" "$(fastest m100_1)" "$(fastest m100000_1)")"
 echo "(text floor: the bar's captions painted with QPainter in its two faces, no widgets;"
 echo " widget floor: the bar's 40 widgets from its layout, no data and no settings window)"
+
+# The memory of every kind of password file, from Mizuka's own 100-site start of that
+# kind. The files hold short records, so that a million sites stay under the bound.
+kinds="ascii cp932 utf8 utf16"
+sizes="100 100000 1000000"
+for ((i = 0; i < kindruns; i++)); do
+  for k in $kinds; do
+    for n in $sizes; do
+      kind=$k mizuka_run "$n" >>"$work/kind-$k-$n.txt"
+    done
+  done
+done
+printf "\nPeak memory by kind of password file: medians of %d runs, from the 100-site start\n" "$kindruns"
+printf "%-40s %12s %12s %10s  %s\n" "file" "sites" "peak" "per site" "goal"
+for k in $kinds; do
+  base=$(col "kind-$k-100" 3)
+  for n in 100000 1000000; do
+    got=$(col "kind-$k-$n" 3)
+    sites=$(cut -d' ' -f4 "$work/kind-$k-$n.txt" | head -n1)
+    awk -v k="$k" -v n="$sites" -v a="$base" -v b="$got" 'BEGIN {
+      g = (b - a) * 1024 / (n - 100)
+      printf "%-40s %12d %8.1f MiB %7.1f B  <= 30  %s\n", "peak memory growth, " k, n, b / 1024, g,
+        (g <= 30 ? "met" : "MISSED")
+    }'
+  done
+done
+awk -v a="$(col kind-ascii-100 3)" -v b="$(col kind-ascii-100000 3)" 'BEGIN {
+  printf "%-40s %12d %8.1f MiB  (information: %.1f MiB at 100 sites)\n", "peak memory, ASCII names", 100000,
+    b / 1024, a / 1024
+}'
+
+# 20 Get!s at 100 000 sites of each kind, in the main bar made as the program makes it.
+printf "\nPeak memory that 20 Get!s add at 100 000 sites (the last site, in an address)\n"
+for k in $kinds; do
+  dir=$(mktemp -d "$work/get-XXXXXX")
+  "$sample" "$dir" 100000 "$k" >/dev/null
+  out=$(cd "$dir" && taskset -c "$cpus" "$getmemory" "$dir")
+  awk -v k="$k" -v out="$out" 'BEGIN {
+    split(out, f, /[ =]/)
+    for (i = 1; i < length(f); i += 2) v[f[i]] = f[i + 1]
+    g = v["growth_kb"]
+    printf "%-40s %9d kB after %8.1f MiB  <= 2048 kB  %s%s\n", "20 Get!s, " k, g, v["hwm_kb"] / 1024,
+      (g <= 2048 ? "met" : "MISSED"), (v["found"] == 1 ? "" : " (the site was not found)")
+    printf "%-40s %9d kB  (information: the edit lays the long line out)\n", "  then 20 on 32 767 characters",
+      v["pasted_growth_kb"]
+  }'
+  rm -rf "$dir"
+done
 
 (cd "$work" && taskset -c "$cpus" "$guibench" 5)

@@ -76,5 +76,35 @@ file(INSTALL \"${PROJECT_SOURCE_DIR}/data/lintian-overrides\"
      RENAME mizuka
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 ")
-set(CPACK_INSTALL_SCRIPTS ${packaging_dir}/install_debian.cmake)
+# The browser fill, for every user of the machine: the host's manifests where each browser
+# reads them on Linux (made at build time, data/CMakeLists.txt), and the extension where
+# Debian's Chromium loads system extensions (/etc/chromium.d/extensions loads each folder in
+# /usr/share/chromium/extensions). The manifests in /etc are configuration files of the
+# package, which dpkg keeps when the administrator changed them.
+set(host_manifest_dir ${packaging_dir}/host-manifests)
+set(MIZUKA_SYSTEM_MANIFESTS
+    chromium /etc/chromium/native-messaging-hosts
+    chromium /etc/opt/chrome/native-messaging-hosts
+    firefox /usr/lib/mozilla/native-messaging-hosts)
+set(manifest_installs "")
+set(conffiles "")
+while(MIZUKA_SYSTEM_MANIFESTS)
+    list(POP_FRONT MIZUKA_SYSTEM_MANIFESTS family folder)
+    string(APPEND manifest_installs "file(INSTALL \"${host_manifest_dir}/${family}.json\"
+     DESTINATION \"${folder}\" RENAME jp.mizuka.host.json
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+")
+    if(folder MATCHES "^/etc/")
+        string(APPEND conffiles "${folder}/jp.mizuka.host.json\n")
+    endif()
+endwhile()
+file(WRITE ${packaging_dir}/conffiles "${conffiles}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging_dir}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+file(GENERATE OUTPUT ${packaging_dir}/install_browser.cmake CONTENT
+"${manifest_installs}file(MAKE_DIRECTORY \"\$ENV{DESTDIR}/usr/share/chromium/extensions\")
+file(CREATE_LINK ../../mizuka/browser-extension
+     \"\$ENV{DESTDIR}/usr/share/chromium/extensions/mizuka\" SYMBOLIC)
+")
+set(CPACK_INSTALL_SCRIPTS ${packaging_dir}/install_debian.cmake ${packaging_dir}/install_browser.cmake)
 include(CPack)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Installs the build into a fresh prefix (cmake --install --strip) and checks what a desktop
 needs there: the program in bin/, stripped; a valid desktop entry and AppStream metainfo; the
-manual page; and the icon at each size and as SVG, each drawn from the 16 x 16 picture."""
+manual page; the icon at each size and as SVG, each drawn from the 16 x 16 picture; and the
+browser fill: the host in libexec/mizuka, stripped, and the extension unpacked, as the
+repository holds it, in share/mizuka/browser-extension."""
 
 import os
 import shutil
@@ -124,6 +126,31 @@ def check_man(man):
     return failures
 
 
+def check_browser_fill(prefix):
+    failures = []
+    host = os.path.join(prefix, "libexec", "mizuka", "mizuka-browser-host")
+    if not os.access(host, os.X_OK):
+        return [f"{host} is missing or not executable"]
+    kept = {n for n in elf_sections(host) if n == ".symtab" or n.startswith(".debug")}
+    if kept:
+        failures.append(f"{host} is not stripped: {sorted(kept)}")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser-extension")
+    installed = os.path.join(prefix, "share", "mizuka", "browser-extension")
+    for folder, _, names in os.walk(source):
+        for name in names:
+            if name.endswith(".md") or name.startswith("LICENSE"):
+                continue
+            rel = os.path.relpath(os.path.join(folder, name), source)
+            there = os.path.join(installed, rel)
+            if not os.path.isfile(there):
+                failures.append(f"the extension's {rel} is not installed")
+            elif open(there, "rb").read() != open(os.path.join(folder, name), "rb").read():
+                failures.append(f"the extension's {rel} is installed changed")
+    if not os.path.isfile(os.path.join(installed, "manifest.json")):
+        failures.append(f"{installed}/manifest.json is missing")
+    return failures
+
+
 def main():
     build, app_id, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
     failures = []
@@ -141,6 +168,7 @@ def main():
             kept = {n for n in elf_sections(exe) if n == ".symtab" or n.startswith(".debug")}
             if kept:
                 failures.append(f"{exe} is not stripped: {sorted(kept)}")
+        failures += check_browser_fill(prefix)
         entry = os.path.join(share, "applications", app_id + ".desktop")
         if not os.path.isfile(entry):
             failures.append(f"{entry} is missing")
@@ -210,7 +238,7 @@ def main():
     if failures:
         return 1
     print(f"installed: bin/mizuka (stripped), {app_id}.desktop, metainfo, mizuka.1.gz, "
-          f"icons {sizes} and SVG")
+          f"icons {sizes} and SVG, the browser host and extension")
     return 0
 
 

@@ -2,7 +2,8 @@
 // bar is closed. Only --help and --version are answered; every other argument is ignored.
 // One copy runs per user and profile: a later start raises that copy's main bar and ends,
 // or, given --fill NAME, has that copy fill the focused window with a fill sequence
-// (--fill-next NAME: put the sequence's next item on the clipboard).
+// (--fill-next NAME: put the sequence's next item on the clipboard); a browser host keeps a
+// line open to it, and the fill is offered to the browser extension first.
 // The exit code is 0 (1 only when there is no display to show the windows on, when the
 // running copy does not answer, or when the machine's limits leave too little to run).
 
@@ -20,6 +21,7 @@
 #include "gui/fill/FillControl.h"
 #include "gui/FrmMizuka.h"
 #include "gui/FrmSet.h"
+#include "instance/BrowserLinks.h"
 
 using namespace mizuka;
 
@@ -34,7 +36,14 @@ int main(int argc, char** argv) {
         Application->Initialize();
         KeepToolkitThreads();
         const NativePath profile = Application->Location().file;
+        // The browser hosts that say they are there keep their line open; the fill offers
+        // itself to their extensions first (FillControl.h).
+        TBrowserLinks browserLinks;
         TSingleInstance instance(profile);
+        instance.SetKeeper(QString::fromLatin1(kBrowserHostRequest),
+                           [&browserLinks](int fd, QByteArray buffered) {
+                               browserLinks.Adopt(fd, std::move(buffered));
+                           });
         instance.SetHandler(QString::fromLatin1(kRaiseRequest), [profile](const QStringList&) {
             RaiseWindow(Application->MainForm());
             return InstanceReply{0, QString::fromUtf8(InMessageLanguage(
@@ -51,6 +60,7 @@ int main(int argc, char** argv) {
             return reply->status;
         }
         Application->CreateForm(Form1);
+        Form1->Fill()->SetBrowserLinks(&browserLinks);
         // The settings window is made right after the bar's first frame (or when it is
         // wanted before that): the bar does not wait for it. If it cannot be made, the
         // program ends as when the start fails.

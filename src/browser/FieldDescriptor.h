@@ -53,6 +53,9 @@ struct FieldVerdict {
     int item = -1;
     Script script = Script::Zenkaku;
     TextForm form = TextForm::AsIs;
+    // A conversion of the text only (ToForm) applied after `form`: full-width katakana of a
+    // reading spaced between family and given name, which no one entry of the menu gives.
+    TextForm then = TextForm::AsIs;
     QString reason; // Unknown: why, in Japanese, for the panel
 };
 

@@ -24,27 +24,40 @@ ReadStatus OpenRegular(const NativePath& path, Descriptor& f, struct stat& st) {
 
 } // namespace
 
-ReadStatus ReadFilePieces(const NativePath& path, std::size_t pieceSize, long long maxBytes,
-                          const std::function<bool(std::string_view)>& f) {
-    Descriptor file;
+ReadStatus TPieceReader::Open(const NativePath& path) {
     struct stat st {};
-    if (const ReadStatus s = OpenRegular(path, file, st); s != ReadStatus::Ok) return s;
-    if (st.st_size > maxBytes) return ReadStatus::TooLarge;
+    status_ = OpenRegular(path, file_, st);
+    if (status_ == ReadStatus::Ok && st.st_size > max_) status_ = ReadStatus::TooLarge;
+    if (status_ != ReadStatus::Ok) return status_;
     // A small file takes a piece of its own size, not a whole piece's memory.
     const auto size = static_cast<std::size_t>(st.st_size);
-    std::string piece(std::min(pieceSize, std::max<std::size_t>(size + 1, 4096)), '\0');
-    long long total = 0;
+    piece_.assign(std::min(pieceSize_, std::max<std::size_t>(size + 1, 4096)), '\0');
+    offset_ = 0;
+    return status_;
+}
+
+bool TPieceReader::Next(std::string_view& piece) {
+    if (status_ != ReadStatus::Ok) return false;
     for (;;) {
-        const ssize_t n = ::read(file.get(), piece.data(), piece.size());
+        const ssize_t n = ::pread(file_.get(), piece_.data(), piece_.size(), offset_);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ReadStatus::Unreadable;
+            status_ = ReadStatus::Unreadable;
+            return false;
         }
-        if (n == 0) return ReadStatus::Ok;
-        total += n;
-        if (total > maxBytes) return ReadStatus::TooLarge;
-        if (!f(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return ReadStatus::Ok;
+        if (n == 0) return false;
+        if (offset_ + n > max_) {
+            status_ = ReadStatus::TooLarge;
+            return false;
+        }
+        piece = std::string_view(piece_.data(), static_cast<std::size_t>(n));
+        offset_ += n;
+        return true;
     }
+}
+
+void TPieceReader::Seek(long long offset) {
+    offset_ = offset;
 }
 
 ReadStatus ReadFileBytes(const NativePath& path, std::string& bytes) {

@@ -2,6 +2,7 @@
 // Section names packed into one buffer: each name's bytes followed by a line feed, which no
 // name holds, and found through its offset; no string per name.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,38 @@ public:
     // cost no memory. The offsets are left to grow: room for the most there could be (one
     // per three bytes of the file) left megabytes resident after the later lookups.
     void reserveForFile(std::size_t fileBytes) { bytes_.reserve(fileBytes); }
+    // A list being read is built without its offsets, which are made at the end by
+    // index(): its peak is then its bytes and the reader's table of them, not also the
+    // offsets. Until then the names are found by the offset appendUnindexed gave.
+    std::uint32_t appendUnindexed(std::string_view name) {
+        const auto offset = static_cast<std::uint32_t>(bytes_.size());
+        bytes_.append(name);
+        bytes_ += '\n';
+        return offset;
+    }
+    std::string_view nameAt(std::uint32_t offset) const noexcept {
+        const std::string_view rest = std::string_view(bytes_).substr(offset);
+        return rest.substr(0, rest.find('\n'));
+    }
+    // f(offset, name) for every name, in order.
+    template <class F> void forEachName(F&& f) const {
+        for (std::size_t at = 0; at < bytes_.size();) {
+            const std::size_t end = bytes_.find('\n', at);
+            f(static_cast<std::uint32_t>(at), std::string_view(bytes_).substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    std::size_t byteSize() const noexcept { return bytes_.size(); }
+    // Keeps the names in the first `size` bytes (a size byteSize() gave).
+    void truncateBytes(std::size_t size) {
+        bytes_.resize(size);
+        starts_.clear();
+    }
+    void index() {
+        starts_.clear();
+        starts_.reserve(static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')));
+        forEachName([&](std::uint32_t at, std::string_view) { starts_.push_back(at); });
+    }
     void clear() noexcept {
         bytes_.clear();
         starts_.clear();

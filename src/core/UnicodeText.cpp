@@ -1,5 +1,6 @@
 #include "core/UnicodeText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
@@ -10,19 +11,21 @@
 
 namespace mizuka {
 
+// Code page 932 against Unicode, built once from iconv: `toChar` decodes every code
+// (a single byte b at index b, a pair at lead << 8 | second), `toCode` holds for a BMP
+// character the code that decodes back to it, when there is one.
+struct CodePageTables {
+    std::uint16_t toChar[0x10000];
+    std::uint16_t toCode[0x10000];
+};
+
 namespace {
+
+using Tables = CodePageTables;
 
 constexpr std::uint16_t None = 0xFFFF;
 constexpr std::uint32_t Digits = 188;
 constexpr unsigned char FirstRow = 0x85, NextRow = 0x86;
-
-// Code page 932 against Unicode, built once from iconv: `toChar` decodes every code
-// (a single byte b at index b, a pair at lead << 8 | second), `toCode` holds for a BMP
-// character the code that decodes back to it, when there is one.
-struct Tables {
-    std::uint16_t toChar[0x10000];
-    std::uint16_t toCode[0x10000];
-};
 
 std::uint32_t IconvOne(iconv_t cd, const char* in, std::size_t inLen, char* out,
                        std::size_t outLen) {
@@ -160,6 +163,14 @@ std::size_t Utf8Char(std::string_view s, std::size_t i, std::uint32_t& c) noexce
     return n;
 }
 
+// The length of the UTF-8 character that a byte above 7F starts; 1 when it starts none.
+std::size_t Utf8Length(unsigned char b) noexcept {
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 1;
+}
+
 void PutUtf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -261,9 +272,14 @@ bool HoldsEscape(std::string_view text) noexcept {
 
 namespace {
 
-// The text of a file's bytes (without mark and odd last byte) in `e`.
+// The text of a file's bytes (without mark) in `e`, as far as whole characters go:
+// returns how many bytes were decoded. A character that may go on past the bytes waits
+// (is not decoded) unless `last`; at the end (`last`), bytes that end in the middle of a
+// character decode as a whole file's do, and the odd last byte of UTF-16 is passed over.
 template <class Out>
-void DecodeInto(std::string_view bytes, TextEncoding e, const Tables* t, Out& out) {
+std::size_t DecodeInto(std::string_view bytes, TextEncoding e, const Tables* t, Out& out,
+                       bool last) {
+    const std::size_t size = bytes.size();
     if (IsUtf16(e)) {
         const bool be = e == TextEncoding::Utf16Be;
         auto unit = [&](std::size_t i) -> std::uint32_t {
@@ -271,31 +287,123 @@ void DecodeInto(std::string_view bytes, TextEncoding e, const Tables* t, Out& ou
             const auto b = static_cast<unsigned char>(bytes[i + 1]);
             return be ? (a << 8 | b) : (b << 8 | a);
         };
-        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        std::size_t i = 0;
+        for (; i + 1 < size; i += 2) {
             std::uint32_t c = unit(i);
-            if (c >= 0xD800 && c <= 0xDBFF && i + 2 < bytes.size()) {
-                const std::uint32_t low = unit(i + 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                    i += 2;
+            if (c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 3 < size) {
+                    const std::uint32_t low = unit(i + 2);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                        i += 2;
+                    }
+                } else if (!last) {
+                    return i; // its low half may come next
                 }
             }
             PutChar(out, c, t);
         }
-        return;
+        return last ? size : i;
     }
-    for (std::size_t i = 0; i < bytes.size();) {
+    for (std::size_t i = 0; i < size;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        if (!last && size - i < 4 && size - i < Utf8Length(b)) return i;
         std::uint32_t c;
         const std::size_t n = Utf8Char(bytes, i, c);
         if (n == 0) {
-            PutEscape(out, RawByteEscape + static_cast<unsigned char>(bytes[i]));
+            PutEscape(out, RawByteEscape + b);
             ++i;
             continue;
         }
         PutChar(out, c, t);
         i += n;
     }
+    return size;
 }
+
+// Runs `step(bytes, last)`, which handles a prefix of whole characters and says how long
+// it was, over `carry` (the bytes a piece ended with, waiting) and then `bytes`, and
+// keeps in `carry` what waits at their end. No character is longer than four bytes.
+template <class Step>
+void OverPieces(std::string& carry, std::string_view bytes, bool last, Step step) {
+    if (!carry.empty()) {
+        const std::size_t old = carry.size();
+        const std::size_t take = std::min<std::size_t>(bytes.size(), 4);
+        carry.append(bytes.substr(0, take));
+        const std::size_t used = step(std::string_view(carry), last && take == bytes.size());
+        if (used < old) { // a piece shorter than the character: all of it waits
+            carry.erase(0, used);
+            return;
+        }
+        bytes.remove_prefix(used - old);
+        carry.clear();
+    }
+    const std::size_t used = step(bytes, last);
+    carry.assign(bytes.substr(used));
+}
+
+} // namespace
+
+TTextDecoder::TTextDecoder(TextEncoding e) : e_(e), tables_(&Table()) {}
+
+void TTextDecoder::Decode(std::string_view bytes, std::string& out) {
+    OverPieces(carry_, bytes, false, [&](std::string_view b, bool last) {
+        return DecodeInto(b, e_, tables_, out, last);
+    });
+}
+
+void TTextDecoder::Finish(std::string& out) {
+    OverPieces(carry_, {}, true, [&](std::string_view b, bool last) {
+        return DecodeInto(b, e_, tables_, out, last);
+    });
+    carry_.clear();
+}
+
+void TBareUtf8Check::Add(std::string_view bytes) {
+    if (!valid_) return;
+    OverPieces(carry_, bytes, false, [&](std::string_view b, bool last) { return Check(b, last); });
+}
+
+void TBareUtf8Check::Finish() {
+    if (valid_ && !carry_.empty()) valid_ = false; // the file ends inside a character
+    carry_.clear();
+}
+
+std::size_t TBareUtf8Check::Check(std::string_view bytes, bool last) {
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size && valid_) {
+        // ASCII, the bulk of most files, eight bytes at a time.
+        std::uint64_t w;
+        if (size - i >= 8 && (std::memcpy(&w, bytes.data() + i, 8), (w & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!last && size - i < 4 && size - i < Utf8Length(b)) return i;
+        std::uint32_t c;
+        const std::size_t n = Utf8Char(bytes, i, c);
+        if (n == 0) {
+            valid_ = false;
+            break;
+        }
+        // As DetectEncoding: pairs of half-width katakana are often valid by chance.
+        beyond_ = beyond_ || n > 2 || static_cast<unsigned char>(bytes[i + 1]) < 0xA1;
+        i += n;
+    }
+    return size;
+}
+
+namespace {
 
 } // namespace
 
@@ -309,9 +417,9 @@ DecodedText DecodeText(std::string_view bytes, TextEncoding e) {
     const Tables* t = &Table();
     // Counted first, so that a large file's text takes exactly its size, no more.
     Counter size;
-    DecodeInto(bytes, e, t, size);
+    DecodeInto(bytes, e, t, size, true);
     d.text.reserve(size.size);
-    DecodeInto(bytes, e, t, d.text);
+    DecodeInto(bytes, e, t, d.text, true);
     return d;
 }
 

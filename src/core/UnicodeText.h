@@ -37,6 +37,42 @@ struct DecodedText {
 // Decodes a whole file (its mark included) read in `e`, which is not Cp932.
 DecodedText DecodeText(std::string_view bytes, TextEncoding e);
 
+struct CodePageTables;
+
+// Decodes a file's text piece by piece, exactly as DecodeText decodes it whole: a
+// character cut by the end of a piece is decoded with the next one.
+class TTextDecoder {
+public:
+    explicit TTextDecoder(TextEncoding e); // `e` is not Cp932; the mark is not given
+    // Appends the text of `bytes`, the file's next bytes, to `out`.
+    void Decode(std::string_view bytes, std::string& out);
+    // The end of the file: appends what was still waiting.
+    void Finish(std::string& out);
+
+private:
+    TextEncoding e_;
+    const CodePageTables* tables_;
+    std::string carry_; // the start of a character, waiting for the rest
+};
+
+// Whether a file without a mark, given piece by piece, is read as UTF-8 (DetectEncoding
+// with `bareUtf8`): strictly valid throughout, with a character beyond half-width
+// katakana pairs. Valid() turns false at the first byte that is not; Finish() at the end.
+class TBareUtf8Check {
+public:
+    void Add(std::string_view bytes);
+    void Finish();
+    bool Valid() const noexcept { return valid_; }
+    bool BeyondKatakana() const noexcept { return beyond_; }
+
+private:
+    std::size_t Check(std::string_view bytes, bool last);
+
+    bool valid_ = true;
+    bool beyond_ = false;
+    std::string carry_;
+};
+
 // Appends `text` (whole characters) encoded in `e` to `out`, without a mark. False, with
 // `out` partly appended, when the text holds bytes that `e` cannot store: bytes that are
 // not code-page-932 characters, a surrogate into UTF-8, a raw byte into UTF-16.

@@ -9,6 +9,7 @@
 #include "gui/desktop/Clipboard.h"
 #include "gui/desktop/Fonts.h"
 #include "gui/NothingCopied.h"
+#include "text/CopyItems.h"
 
 namespace mizuka {
 
@@ -33,39 +34,8 @@ bool MenuAsked(QWidget* widget, QEvent* event, QPoint* globalPos) {
     return false;
 }
 
-// The entries in menu order; `only` limits an entry to one kind of item, and a null
-// caption is the separator.
-struct Entry {
-    const char16_t* caption;
-    TextForm form;
-    std::optional<ItemKind> only;
-};
-constexpr Entry Entries[] = {
-    {u"全角カタカナ(&K)", TextForm::Katakana, {}},
-    {u"ひらがな(&H)", TextForm::Hiragana, {}},
-    {u"半角(&N)", TextForm::HalfWidth, {}},
-    {u"全角(&Z)", TextForm::FullWidth, {}},
-    {u"ハイフンなし(&B)", TextForm::NoHyphens, {}},
-    {nullptr, TextForm::AsIs, {}},
-    {u"スペース区切り(&S)", TextForm::Spaced, {}},
-    {u"前3桁(&1)", TextForm::FirstPart, ItemKind::Postal},
-    {u"後4桁(&2)", TextForm::SecondPart, ItemKind::Postal},
-    {u"市外局番(&1)", TextForm::FirstPart, ItemKind::Phone},
-    {u"市内局番(&2)", TextForm::SecondPart, ItemKind::Phone},
-    {u"番号(&3)", TextForm::ThirdPart, ItemKind::Phone},
-    {u"英数字を半角(&E)", TextForm::NarrowAlnum, {}},
-    {u"半角・ハイフンなし(&D)", TextForm::Digits, {}},
-    {u"ローマ字(&R)", TextForm::Romaji, {}},
-};
-
-// Whether the menu shows the entry for the item.
-bool Shown(const Entry& e, const CopyItem& item) {
-    return e.caption != nullptr && Offers(item, e.form) && (!e.only || *e.only == item.kind);
-}
-
-CopyMenuEntry Named(const Entry& e) {
-    const QString caption = QString::fromUtf16(e.caption);
-    return {caption.left(caption.lastIndexOf(u"(&")), e.form};
+CopyMenuEntry Named(const CopyFormRow& e) {
+    return {FormName(e), e.form};
 }
 
 // The result after the caption, in the column the toolkit keeps for shortcuts; "&" is
@@ -97,7 +67,7 @@ void TCopyMenus::OpenFor(QWidget* widget, const QPoint& globalPos) {
 void TCopyMenus::Build() {
     menu_ = new QMenu(window_);
     menu_->setFont(BarFont()); // the main bar's own face, not the desktop's
-    for (const Entry& e : Entries) {
+    for (const CopyFormRow& e : CopyFormTable) {
         if (e.caption == nullptr) {
             menu_->addSeparator();
             continue;
@@ -116,9 +86,9 @@ void TCopyMenus::Open(QAbstractButton* button, const QPoint& globalPos) {
     const std::optional<CopyItem> item = item_(button);
     const QList<QAction*> actions = menu_->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
-        const Entry& e = Entries[i];
+        const CopyFormRow& e = CopyFormTable[i];
         if (e.caption == nullptr) continue;
-        const bool offered = item && Shown(e, *item);
+        const bool offered = item && MenuShows(e, *item);
         const QString result = offered ? Convert(*item, e.form) : QString();
         QString text = QString::fromUtf16(e.caption);
         if (!result.isEmpty())
@@ -152,15 +122,15 @@ QString TCopyMenus::Preview(const QString& result) {
 
 std::vector<CopyMenuEntry> CopyMenuEntries() {
     std::vector<CopyMenuEntry> entries;
-    for (const Entry& e : Entries)
+    for (const CopyFormRow& e : CopyFormTable)
         if (e.caption != nullptr) entries.push_back(Named(e));
     return entries;
 }
 
 std::vector<CopyMenuEntry> CopyMenuEntries(const CopyItem& item) {
     std::vector<CopyMenuEntry> entries;
-    for (const Entry& e : Entries)
-        if (Shown(e, item)) entries.push_back(Named(e));
+    for (const CopyFormRow& e : CopyFormTable)
+        if (MenuShows(e, item)) entries.push_back(Named(e));
     return entries;
 }
 

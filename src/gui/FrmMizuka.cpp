@@ -32,6 +32,8 @@
 #include "gui/FrmSet.h"
 #include "gui/desktop/Accessibility.h"
 #include "gui/NothingCopied.h"
+#include "gui/ProfileEdits.h"
+#include "text/CopyItems.h"
 #include "text/TextForms.h"
 #include "gui/widgets/AutoSize.h"
 #include "gui/widgets/GroupFrameStyle.h"
@@ -44,55 +46,61 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Each copy button, what its item is for the copy menu, and the settings edits it copies
-// in script modes 1, 2 and 3; a fixed copy names the same edit three times. Handler names
-// follow the layout's bindings.
+// Each copy button and the settings edits it copies in script modes 1, 2 and 3; a fixed
+// copy names the same edit three times. What the item is, and which profile rows its
+// edits show, is the items' table (CopyItemTable), in the same order. Handler names follow
+// the layout's bindings.
 struct CopyRow {
     QPushButton* Ui::TForm1::*button;
-    ItemKind kind;
     QLineEdit* Ui::TForm2::*edits[3];
 };
 using F1 = Ui::TForm1;
 using F2 = Ui::TForm2;
-using K = ItemKind;
 constexpr CopyRow CopyTable[] = {
-    {&F1::Button1, K::Postal, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}}, // 〒: Button5Click
-    {&F1::Button9, K::Address, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}}, // 都道府県: Button9Click
-    {&F1::Button10, K::Address, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}}, // 区・市: Button10Click
-    {&F1::Button7, K::Address, {&F2::zMachi, &F2::fMachi, &F2::kMachi}}, // 町～: Button7Click
-    {&F1::Button8, K::Address, {&F2::zManson, &F2::fManson, &F2::kManson}}, // ﾏﾝｼｮﾝ名: Button8Click
-    {&F1::Button6, K::Address, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}}, // 全住所: Button30Click
-    {&F1::Button11, K::Family, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}}, // 氏: Button11Click
-    {&F1::Button14, K::Given, {&F2::zName, &F2::fName, &F2::kName}}, // 名: Button14Click
-    {&F1::Button5, K::FullName, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}}, // 名前: Button29Click
-    {&F1::Button13, K::Other, {&F2::cEmail, &F2::cEmail, &F2::cEmail}}, // Email(E): Button13Click
-    {&F1::Button3, K::Other, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}}, // Email: Button3Click
-    {&F1::Button4, K::Other, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}}, // ﾌﾟﾛﾊﾞｲﾀﾞ: Button4Click
-    {&F1::Button16, K::Phone, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}}, // 電話: Button16Click
-    {&F1::Button20, K::Phone, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}}, // 携帯: Button20Click
-    {&F1::Button21, K::Other, {&F2::cUrl, &F2::cUrl, &F2::cUrl}}, // URL: Button21Click
-    {&F1::Button22, K::Other, {&F2::cOther, &F2::cOther, &F2::cOther}}, // その他: Button22Click
-    {&F1::Button15, K::Other, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}}, // 会社名: Button15Click
-    {&F1::Button31, K::Other, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}}, // 部署名: Button31Click
-    {&F1::Button35, K::Other, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}}, // 課名: Button35Click
-    {&F1::Button33, K::Phone, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}}, // 会社電話: Button33Click
-    {&F1::Button36, K::Other, {&F2::mUrl, &F2::mUrl, &F2::mUrl}}, // 会社URL: Button36Click
-    {&F1::Button32, K::Phone, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}}, // FAX: Button32Click
-    {&F1::Button34, K::Other, {&F2::mEmail, &F2::mEmail, &F2::mEmail}}, // E-mail: Button34Click
+    {&F1::Button1, {&F2::zPostNum, &F2::fPostNum, &F2::kPostNum}}, // 〒: Button5Click
+    {&F1::Button9, {&F2::zTodoufu, &F2::fTodoufu, &F2::kTodoufu}}, // 都道府県: Button9Click
+    {&F1::Button10, {&F2::zKuOrShi, &F2::fKuOrShi, &F2::kKuOrShi}}, // 区・市: Button10Click
+    {&F1::Button7, {&F2::zMachi, &F2::fMachi, &F2::kMachi}}, // 町～: Button7Click
+    {&F1::Button8, {&F2::zManson, &F2::fManson, &F2::kManson}}, // ﾏﾝｼｮﾝ名: Button8Click
+    {&F1::Button6, {&F2::zJyusho, &F2::fJyusho, &F2::kJyusho}}, // 全住所: Button30Click
+    {&F1::Button11, {&F2::zSeiname, &F2::fSeiname, &F2::kSeiname}}, // 氏: Button11Click
+    {&F1::Button14, {&F2::zName, &F2::fName, &F2::kName}}, // 名: Button14Click
+    {&F1::Button5, {&F2::zFullnam, &F2::fFullnam, &F2::kFullnam}}, // 名前: Button29Click
+    {&F1::Button13, {&F2::cEmail, &F2::cEmail, &F2::cEmail}}, // Email(E): Button13Click
+    {&F1::Button3, {&F2::cEmain1, &F2::cEmain1, &F2::cEmain1}}, // Email: Button3Click
+    {&F1::Button4, {&F2::cEmain2, &F2::cEmain2, &F2::cEmain2}}, // ﾌﾟﾛﾊﾞｲﾀﾞ: Button4Click
+    {&F1::Button16, {&F2::cTelnumb, &F2::cTelnumb, &F2::cTelnumb}}, // 電話: Button16Click
+    {&F1::Button20, {&F2::cKeinumb, &F2::cKeinumb, &F2::cKeinumb}}, // 携帯: Button20Click
+    {&F1::Button21, {&F2::cUrl, &F2::cUrl, &F2::cUrl}}, // URL: Button21Click
+    {&F1::Button22, {&F2::cOther, &F2::cOther, &F2::cOther}}, // その他: Button22Click
+    {&F1::Button15, {&F2::mPanynam, &F2::mPanynam, &F2::mPanynam}}, // 会社名: Button15Click
+    {&F1::Button31, {&F2::mPostnam, &F2::mPostnam, &F2::mPostnam}}, // 部署名: Button31Click
+    {&F1::Button35, {&F2::mSectnam, &F2::mSectnam, &F2::mSectnam}}, // 課名: Button35Click
+    {&F1::Button33, {&F2::mTelnumb, &F2::mTelnumb, &F2::mTelnumb}}, // 会社電話: Button33Click
+    {&F1::Button36, {&F2::mUrl, &F2::mUrl, &F2::mUrl}}, // 会社URL: Button36Click
+    {&F1::Button32, {&F2::mFaxnumb, &F2::mFaxnumb, &F2::mFaxnumb}}, // FAX: Button32Click
+    {&F1::Button34, {&F2::mEmail, &F2::mEmail, &F2::mEmail}}, // E-mail: Button34Click
 };
 // Fill sequences name the copy items in this order.
 static_assert(std::size(CopyTable) == FillItemCount);
 
-const CopyRow* RowOf(const TForm1* form, const QAbstractButton* button) {
-    for (const CopyRow& row : CopyTable)
-        if (form->*row.button == button) return &row;
-    return nullptr;
+// Every edit of a single profile row is the edit the settings window shows that row in,
+// so that the main bar copies what the items' table says the host fills.
+constexpr bool EditsShowTheTablesRows() {
+    for (int item = 0; item < FillItemCount; ++item)
+        for (int s = 0; s < 3; ++s) {
+            const ItemSource& source = CopyItemTable[item].sources[s];
+            if (!source.Joined() && CopyTable[item].edits[s] != ProfileEdits[source.rows[0]])
+                return false;
+        }
+    return true;
 }
+static_assert(EditsShowTheTablesRows());
 
-const CopyRow& RowOfKind(ItemKind kind) {
-    for (const CopyRow& row : CopyTable)
-        if (row.kind == kind) return row;
-    Q_UNREACHABLE();
+int ItemOf(const TForm1* form, const QAbstractButton* button) {
+    for (int i = 0; i < FillItemCount; ++i)
+        if (form->*CopyTable[i].button == button) return i;
+    return -1;
 }
 
 // Up to this size the site names are read on the GUI thread at construction (a few
@@ -361,37 +369,22 @@ std::optional<CopyItem> TForm1::FillItemNow(int item, Script script) const {
 }
 
 QLineEdit* TForm1::CopySource(const QAbstractButton* button, int script) const {
-    const CopyRow* row = RowOf(this, button);
-    TForm2* settings = row != nullptr ? Settings() : nullptr;
+    const int item = ItemOf(this, button);
+    TForm2* settings = item >= 0 ? Settings() : nullptr;
     if (settings == nullptr) return nullptr;
-    return settings->*row->edits[ScriptIndex(script)];
+    return settings->*CopyTable[item].edits[ScriptIndex(script)];
 }
 
 std::optional<CopyItem> TForm1::CopyItemOf(const QAbstractButton* button, int script) const {
-    const CopyRow* row = RowOf(this, button);
-    TForm2* settings = row != nullptr ? Settings() : nullptr;
+    const int item = ItemOf(this, button);
+    TForm2* settings = item >= 0 ? Settings() : nullptr;
     if (settings == nullptr) return std::nullopt;
-    const auto text = [settings](QLineEdit* Ui::TForm2::*edit) { return (settings->*edit)->text(); };
-    const int at = ScriptIndex(script);
-    CopyItem item;
-    item.kind = row->kind;
-    item.script = Script(at + 1);
-    item.text = text(row->edits[at]);
-    item.reading = text(row->edits[1]);
-    // The owner's romaji, on the furigana page beside the reading.
-    if (row->kind == ItemKind::Family) item.romaji = text(&Ui::TForm2::fRomajiSeiname);
-    if (row->kind == ItemKind::Given) item.romaji = text(&Ui::TForm2::fRomajiName);
-    if (row->kind == ItemKind::FullName) {
-        const CopyRow& family = RowOfKind(ItemKind::Family);
-        const CopyRow& given = RowOfKind(ItemKind::Given);
-        item.family = text(family.edits[at]);
-        item.given = text(given.edits[at]);
-        item.familyReading = text(family.edits[1]);
-        item.givenReading = text(given.edits[1]);
-        item.familyRomaji = text(&Ui::TForm2::fRomajiSeiname);
-        item.givenRomaji = text(&Ui::TForm2::fRomajiName);
-    }
-    return item;
+    return MakeCopyItem(
+        item, Script(ScriptIndex(script) + 1),
+        [settings](int i, Script s) {
+            return (settings->*CopyTable[i].edits[int(s) - 1])->text();
+        },
+        [settings](int row) { return (settings->*ProfileEdits[row])->text(); });
 }
 
 QString TForm1::CopyText(const QAbstractButton* button, int script, TextForm form) const {

@@ -20,6 +20,7 @@
 #include "gui/desktop/Accessibility.h"
 #include "gui/ProfileHolder.h"
 #include "gui/ProfileEdits.h"
+#include "text/CopyItems.h"
 #include "text/TextForms.h"
 #include "gui/widgets/AutoSize.h"
 #include "gui/widgets/LetterKeys.h"
@@ -101,17 +102,19 @@ void TForm2::FormCreate() {
     const TextEncoding origin = FFile.encoding;
     for (int row = 0; row < ProfileRowCount; ++row)
         SetEditBytes(this->*ProfileEdits[row], ProfileValue(profile, row), origin);
-    // The composed edits: joined once here, never saved.
-    const auto compose = [origin](QLineEdit* jyusho, QLineEdit* fullnam, const DataAdress& d) {
-        SetEditBytes(jyusho, d.Todoufu + d.KuOrShi + d.Machi + d.Manson, origin);
-        SetEditBytes(fullnam, d.Seiname + d.Name, origin);
+    // The composed edits: joined once here as the items' table joins them, never saved.
+    const std::pair<QLineEdit*, const ItemSource&> composed[] = {
+        {zJyusho, SourceOf(copyitem::Address, Script::Zenkaku)},
+        {fJyusho, SourceOf(copyitem::Address, Script::Furigana)},
+        {kJyusho, SourceOf(copyitem::Address, Script::Katakana)},
+        {zFullnam, SourceOf(copyitem::FullName, Script::Zenkaku)},
+        {fFullnam, SourceOf(copyitem::FullName, Script::Furigana)},
+        {kFullnam, SourceOf(copyitem::FullName, Script::Katakana)},
+        {cEmail, SourceOf(copyitem::EmailWhole, Script::Zenkaku)},
     };
-    compose(zJyusho, zFullnam, profile.FullWidth);
-    compose(fJyusho, fFullnam, profile.Furigana);
-    compose(kJyusho, kFullnam, profile.Katakana);
-    // From the two edits just filled, not from the profile values.
-    SetEditBytes(cEmail, EditBytes(cEmain1, QString()) + "@" + EditBytes(cEmain2, QString()),
-                 origin);
+    for (const auto& [edit, source] : composed)
+        SetEditBytes(edit, SourceBytes(source, [&](int row) { return ProfileValue(profile, row); }),
+                     origin);
 }
 
 QString TForm2::FieldName(const QLineEdit* edit) const {

@@ -15,15 +15,17 @@ import sys
 import tempfile
 
 VERSION = f"mizuka {os.environ['MIZUKA_VERSION']}\n"  # from the build
-USAGE = "Usage: mizuka [--help | --version | --fill <name> | --fill-next <name>]\n"
-USAGE_JA = "使い方: mizuka [--help | --version | --fill <名前> | --fill-next <名前>]\n"
+USAGE = ("Usage: mizuka [--help | --version | --fill <name> | --fill-next <name> |\n"
+         "               --install-browser-host | --uninstall-browser-host]\n")
+USAGE_JA = ("使い方: mizuka [--help | --version | --fill <名前> | --fill-next <名前> |\n"
+            "                --install-browser-host | --uninstall-browser-host]\n")
 NO_DISPLAY = "mizuka: cannot open the display"
 NO_DISPLAY_JA = "mizuka: ディスプレイを開けません"
 JA = {"LANG": "ja_JP.UTF-8"}
 
 # (arguments, environment changes, exit status, what standard output is, standard error)
 # None in the environment removes the variable; LANG is C unless a case sets it. Standard
-# output is compared whole for the version, by its first line for the usage; standard error
+# output is compared whole for the version, by its first lines for the usage; standard error
 # must be empty or one line starting with the display message.
 CASES = [
     (["--version"], {}, 0, VERSION, ""),

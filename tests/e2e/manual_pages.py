@@ -78,7 +78,8 @@ def main(exe, data):
             if locale == "C" and not res.stdout.isascii():
                 failures.append(f"{what}: not ASCII")
             out, sentences = help_sentences(exe, locale)
-            if help_heading not in out or len(sentences) != 4:
+            options = out.split(help_heading)[0].count(" --") + 1  # the usage names each
+            if help_heading not in out or len(sentences) != options:
                 failures.append(f"--help under LANG={locale}: {out!r}")
             for sentence in sentences:
                 if flat(sentence) not in flat(page):

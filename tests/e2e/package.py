@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package, as a user gets it: cpack builds the .deb from the build folder, its
-control fields, files, copyright and changelog are checked, lintian finds nothing to report
+control fields, files, copyright and changelog are checked, the browser host's manifests
+name the packaged host and the extension's id only, and Chromium's system extension is the
+packaged one, lintian finds nothing to report
 (where it is installed), and `dpkg -x` unpacks it into a throw-away root. The
 program is started from there as a user who cannot write that root (nobody, when run as
 root), saves the profile, starts again and copies the saved value through the real X
@@ -27,6 +29,7 @@ sys.path.insert(0, os.path.join(here, "..", "..", "data"))
 
 import check_install  # noqa: E402
 import gzip  # noqa: E402
+import json  # noqa: E402
 import re  # noqa: E402
 import mizukaui as ui  # noqa: E402
 import xharness as xh  # noqa: E402
@@ -41,7 +44,18 @@ FILES = ["usr/bin/mizuka", f"{DOC}/copyright", f"{DOC}/changelog.Debian.gz", f"u
          f"usr/share/metainfo/{APP_ID}.metainfo.xml", "usr/share/man/man1/mizuka.1.gz",
          "usr/share/man/ja/man1/mizuka.1.gz",
          f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg"] + [
-    f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (16, 32, 48, 64, 128, 256)]
+    f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (16, 32, 48, 64, 128, 256)] + [
+    "usr/libexec/mizuka/mizuka-browser-host", "usr/share/mizuka/browser-extension/manifest.json"]
+# The browser host's manifests where each browser reads them (those in /etc are
+# configuration files), by the family they are for, and the extension where Debian's
+# Chromium loads the system's extensions.
+HOST = "/usr/libexec/mizuka/mizuka-browser-host"
+MANIFESTS = {"etc/chromium/native-messaging-hosts/jp.mizuka.host.json": "allowed_origins",
+             "etc/opt/chrome/native-messaging-hosts/jp.mizuka.host.json": "allowed_origins",
+             "usr/lib/mozilla/native-messaging-hosts/jp.mizuka.host.json": "allowed_extensions"}
+ALLOWED = {"allowed_origins": ["chrome-extension://noaakcgeohkefoncadioanagbdaiedop/"],
+           "allowed_extensions": ["browser@mizuka.jp"]}
+CHROMIUM_EXTENSION = "usr/share/chromium/extensions/mizuka"
 # Linked libraries come from dpkg-shlibdeps; the rest the program needs without linking.
 DEPENDS = ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "fonts-ipafont-gothic",
            "xdg-utils", "qt6-wayland"]
@@ -73,6 +87,11 @@ def check_package(deb):
     check(not missing, f"Depends lacks {missing}: {fields['Depends']}")
     listed = {line.split()[-1].lstrip("./") for line in run(["dpkg-deb", "-c", deb]).splitlines()}
     check(not [f for f in FILES if f not in listed], f"package lacks {[f for f in FILES if f not in listed]}")
+    missing = [f for f in MANIFESTS if f not in listed]
+    check(not missing, f"package lacks the host's manifests {missing}")
+    conffiles = run(["dpkg-deb", "--info", deb, "conffiles"]).split()
+    check(sorted(conffiles) == sorted("/" + f for f in MANIFESTS if f.startswith("etc/")),
+          f"conffiles: {conffiles}")
     owners = {tuple(line.split()[1].split("/")) for line in run(["dpkg-deb", "-c", deb]).splitlines()}
     check(owners == {("root", "root")}, f"files owned by {owners}")
     return fields
@@ -150,6 +169,21 @@ def check_lintian(deb):
                          text=True)
     tags = [line for line in res.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
     check(res.returncode == 0 and not tags, f"lintian:\n{res.stdout}{res.stderr}")
+
+
+def check_browser_fill(root):
+    """Each manifest names the packaged host, which is there, and only the extension's own
+    id; the extension Chromium loads is the packaged one, by a relative link."""
+    check(os.access(os.path.join(root, HOST.lstrip("/")), os.X_OK), f"{HOST} is not executable")
+    for path, key in MANIFESTS.items():
+        manifest = json.load(open(os.path.join(root, path), encoding="utf-8"))
+        want = {"name": "jp.mizuka.host", "path": HOST, "type": "stdio", key: ALLOWED[key]}
+        got = {k: manifest.get(k) for k in want}
+        check(got == want and set(manifest) == set(want) | {"description"},
+              f"{path}: {manifest}")
+    link = os.path.join(root, CHROMIUM_EXTENSION)
+    check(os.readlink(link) == "../../mizuka/browser-extension", f"{link} -> {os.readlink(link)}")
+    check(os.path.isfile(os.path.join(link, "manifest.json")), f"{link} holds no manifest.json")
 
 
 def check_root(root):
@@ -307,6 +341,7 @@ def main(argv):
         root = os.path.join(work, "root")
         run(["dpkg", "-x", deb, root])
         check_root(root)
+        check_browser_fill(root)
         check_copyright(root)
         check_changelog(root, fields)
         user = User(work, root)

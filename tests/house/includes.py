@@ -20,6 +20,12 @@ TREES = {
         'fill/ includes the window header "gui/FrmMizuka.h"'),
     "the core includes the toolkit": (
         {"core/Profile.cpp": "#include <QString>\n"}, "the core includes the toolkit's <QString>"),
+    "the sockets include a window's room": (
+        {"instance/BrowserLinks.cpp": '#include "gui/fill/FillControl.h"\n'},
+        'instance/ includes "gui/fill/FillControl.h"'),
+    "the sockets include the host": (
+        {"instance/BrowserLinks.cpp": '#include "browser/MizukaLink.h"\n'},
+        'instance/ includes "browser/MizukaLink.h"'),
     "two windows include each other": (
         {"gui/FrmSet.cpp": '#include "gui/FrmFill.h"\n', "gui/FrmSet.h": "",
          "gui/FrmFill.cpp": '#include "gui/FrmSet.h"\n', "gui/FrmFill.h": ""},

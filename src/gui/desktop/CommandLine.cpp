@@ -1,21 +1,42 @@
 #include "gui/desktop/CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <climits>
+#include <unistd.h>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "core/FileNames.h"
+#include "gui/desktop/BrowserHostCommand.h"
 #include "gui/desktop/CommandLineTexts.h"
 
 namespace mizuka {
 
 namespace {
 
-void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+void Print(const std::string& text, std::FILE* to = stdout) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
+
+// The folder of this program, every link resolved (the host is looked for beside it).
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    const std::string exe(path, std::size_t(n));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+int Answer(const CommandOutcome& outcome) {
+    Print(outcome.out);
+    Print(outcome.err, stderr);
+    return outcome.status;
 }
 
 } // namespace
@@ -53,6 +74,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         Print("mizuka " MIZUKA_VERSION "\n");
         return 0;
     }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = xdg != nullptr ? xdg : "";
+    if (parser.isSet(QStringLiteral("install-browser-host")))
+        return Answer(InstallBrowserHost(ProgramFolder(), HomeFolder().bytes, config));
+    if (parser.isSet(QStringLiteral("uninstall-browser-host")))
+        return Answer(UninstallBrowserHost(HomeFolder().bytes, config));
     return std::nullopt;
 }
 

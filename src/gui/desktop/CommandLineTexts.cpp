@@ -46,6 +46,28 @@ constexpr OptionHelp Options[] = {
       "item it is; paste it yourself.",
       "リモートデスクトップのポータルがない Wayland のデスクトップのためのものです。"
       "どの項目かを表示するので、貼り付けはご自分でしてください。"}},
+    {nullptr,
+     "install-browser-host",
+     {nullptr, nullptr},
+     {"Tells Chromium, Google Chrome and Firefox where the browser host beside this copy is, "
+      "for this user, and ends.",
+      "このコピーの隣にあるブラウザー用ホストの場所を、このユーザーの Chromium・Google Chrome・"
+      "Firefox に教えて終了します。"},
+     {"It writes the host's manifest into ~/.config/chromium/NativeMessagingHosts, "
+      "~/.config/google-chrome/NativeMessagingHosts and ~/.mozilla/native-messaging-hosts. "
+      "It is for a portable copy or one installed under ~/.local: the package installs the "
+      "manifests for every user. The browser extension then fills a whole form in one action.",
+      "ホストのマニフェストを ~/.config/chromium/NativeMessagingHosts、"
+      "~/.config/google-chrome/NativeMessagingHosts、~/.mozilla/native-messaging-hosts に"
+      "書きます。ポータブルなコピーや ~/.local に入れたコピーのためのものです"
+      "（パッケージは全ユーザーの分を入れます）。"
+      "これでブラウザーの拡張機能が、フォーム全体を一度に入力できるようになります。"}},
+    {nullptr,
+     "uninstall-browser-host",
+     {nullptr, nullptr},
+     {"Removes the manifests that --install-browser-host writes, and ends.",
+      "--install-browser-host が書いたマニフェストを削除して終了します。"},
+     {nullptr, nullptr}},
 };
 
 // The columns a character takes on a terminal: two for the wide scripts, one otherwise.
@@ -151,7 +173,8 @@ const char* InMessageLanguage(const char* english, const char* japanese) {
 
 std::string HelpText(TextLanguage language) {
     constexpr std::size_t width = 79, column = 24;
-    std::string usage = std::string(UsageWord.In(language)) + ": mizuka [";
+    const std::string lead = std::string(UsageWord.In(language)) + ": mizuka [";
+    std::string usage;
     std::string list;
     for (const OptionHelp& o : Options) {
         std::string names = std::string("--") + o.longName;
@@ -165,8 +188,9 @@ std::string HelpText(TextLanguage language) {
             used + 2 > column ? "\n" + std::string(column, ' ') : std::string(column - used, ' ');
         list += item + Fold(o.help.In(language), column, width) + "\n";
     }
-    return usage + "]\n" + HelpSummary.In(language) + "\n\n" + OptionsTitle.In(language) + ":\n" +
-           list;
+    // The options' list of the usage goes on under its first option.
+    return lead + Fold(usage + "]", Width(lead), width) + "\n" + HelpSummary.In(language) + "\n\n" +
+           OptionsTitle.In(language) + ":\n" + list;
 }
 
 } // namespace mizuka

@@ -29,7 +29,7 @@
 #include "core/Exception.h"
 #include "text/CodePageQString.h"
 #include "gui/desktop/CommandLineTexts.h"
-#include "gui/desktop/InstanceFrames.h"
+#include "instance/InstanceFrames.h"
 
 namespace mizuka {
 
@@ -116,6 +116,12 @@ public:
         deleteLater();
     }
     int Fd() const { return fd_; }
+    // Gives the socket to another owner; the peer goes as after Close.
+    int Release() {
+        setEnabled(false);
+        deleteLater();
+        return std::exchange(fd_, -1);
+    }
 
     QByteArray buffer;
     bool served = false;
@@ -131,66 +137,6 @@ private:
 };
 
 } // namespace
-
-QString CanonicalProfilePath(const QString& profileFile) {
-    QString path = QDir::cleanPath(QFileInfo(profileFile).absoluteFilePath());
-    // A link to a file not made yet leads where the file will be.
-    for (int hops = 0; hops < 40 && QFileInfo(path).isSymLink() && !QFileInfo::exists(path); ++hops)
-        path = QDir::cleanPath(QFileInfo(path).symLinkTarget());
-    QString rest;
-    // Up to the nearest part that exists ("/" at the latest), which is resolved.
-    for (;;) {
-        const QString resolved = QFileInfo(path).canonicalFilePath();
-        if (!resolved.isEmpty())
-            return rest.isEmpty() ? resolved : QDir::cleanPath(resolved + QLatin1Char('/') + rest);
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return path;
-        const QString name = path.mid(slash + 1);
-        rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
-        path = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    }
-}
-
-namespace {
-
-QString SocketNamed(const QString& runtime, const QByteArray& key) {
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
-    return runtime + QStringLiteral("/mizuka-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
-}
-
-QString Runtime() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
-
-// The file's own socket, empty while there is no file.
-QString FileSocketPath(const QString& runtime, const NativePath& profileFile) {
-    struct stat st {};
-    if (runtime.isEmpty() || ::stat(profileFile.c_str(), &st) != 0) return {};
-    // Not a path: a canonical path always starts with "/".
-    return SocketNamed(runtime, "file " + QByteArray::number(quint64(st.st_dev)) + ' ' +
-                                    QByteArray::number(quint64(st.st_ino)));
-}
-
-QString PathSocketPath(const QString& runtime, const NativePath& profileFile) {
-    if (runtime.isEmpty()) return {};
-    return SocketNamed(runtime, QFile::encodeName(CanonicalProfilePath(FromNativePath(profileFile))));
-}
-
-} // namespace
-
-QString InstanceSocketPath(const NativePath& profileFile) {
-    const QStringList paths = InstanceSocketPaths(profileFile);
-    return paths.value(0);
-}
-
-QStringList InstanceSocketPaths(const NativePath& profileFile) {
-    const QString runtime = Runtime();
-    QStringList paths;
-    for (const QString& path : {FileSocketPath(runtime, profileFile), PathSocketPath(runtime, profileFile)})
-        if (!path.isEmpty()) paths << path;
-    return paths;
-}
 
 TSingleInstance::TSingleInstance(QString socketPath, QObject* parent) : QObject(parent) {
     if (!socketPath.isEmpty()) paths_ << socketPath;
@@ -214,6 +160,10 @@ QStringList TSingleInstance::ListeningOn() const {
 
 void TSingleInstance::SetHandler(const QString& name, Handler handler) {
     handlers_[name] = std::move(handler);
+}
+
+void TSingleInstance::SetKeeper(const QString& name, Keeper keeper) {
+    keepers_[name] = std::move(keeper);
 }
 
 InstanceReply TSingleInstance::Dispatch(const InstanceRequest& request) const {
@@ -303,7 +253,7 @@ std::optional<InstanceReply> TSingleInstance::HandOver(const QString& path,
 }
 
 void TSingleInstance::FollowFile() {
-    const QString wanted = FileSocketPath(Runtime(), *profile_);
+    const QString wanted = InstanceFileSocketPath(*profile_);
     if (wanted != fileSocket_) {
         // The file at the path is another one now (made, or replaced by a save): the old
         // key names a file that is not this profile any more.
@@ -407,6 +357,13 @@ void TSingleInstance::Serve(int fd) {
         peer->served = true;
         peer->setEnabled(false);
         const auto request = DecodeRequest(*payload);
+        if (request) {
+            if (const auto keeper = keepers_.find(request->name); keeper != keepers_.end()) {
+                const QByteArray rest = std::exchange(peer->buffer, {});
+                keeper->second(peer->Release(), rest);
+                return;
+            }
+        }
         const InstanceReply reply =
             request ? Dispatch(*request)
                     : InstanceReply{kUnknownRequestStatus,

@@ -32,7 +32,8 @@
 #include <QStringList>
 
 #include "core/NativePath.h"
-#include "gui/desktop/InstanceFrames.h"
+#include "instance/InstanceFrames.h"
+#include "instance/InstanceSockets.h"
 
 class QDeadlineTimer;
 class QFileSystemWatcher;
@@ -48,19 +49,7 @@ inline constexpr char kRaiseRequest[] = "raise";
 // Status of a reply to a request that the running copy does not know.
 inline constexpr int kUnknownRequestStatus = 2;
 
-// The socket for a profile file: in the user's runtime folder ($XDG_RUNTIME_DIR, or the
-// private folder Qt makes when it is unset), named after the user id and a hash of the
-// file's device and inode, or of its canonical path while it does not exist, so that
-// links to one profile meet and other profiles do not. Empty when the user has no usable
-// runtime folder.
-QString InstanceSocketPath(const NativePath& profileFile);
-// The sockets a start on the profile tries, in turn: the file's (while it exists), then
-// the canonical path's. Empty without a runtime folder.
-QStringList InstanceSocketPaths(const NativePath& profileFile);
-
-// The profile's path with every link resolved, also when the file or its folders do not
-// exist yet (the part that exists is resolved, the rest appended).
-QString CanonicalProfilePath(const QString& profileFile);
+// The sockets a profile is met on: InstanceSockets.h.
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -84,6 +73,11 @@ public:
 
     // The handler of a request name, run on the GUI thread when a later start sends it.
     void SetHandler(const QString& name, Handler handler);
+    // A request whose connection stays open (the browser's host, kBrowserHostRequest): the
+    // keeper takes the connected socket, and what came after the request, instead of a
+    // reply, and owns it from then on.
+    using Keeper = std::function<void(int fd, QByteArray buffered)>;
+    void SetKeeper(const QString& name, Keeper keeper);
     // Runs a request here, as the handlers run one that comes through the socket.
     InstanceReply Dispatch(const InstanceRequest& request) const;
 
@@ -114,6 +108,7 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     std::vector<Socket> listening_;
     std::map<QString, Handler> handlers_;
+    std::map<QString, Keeper> keepers_;
 };
 
 // Shows the window if it was hidden or minimised and brings it to the front.

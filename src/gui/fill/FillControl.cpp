@@ -20,6 +20,7 @@
 #include "gui/fill/FillShortcut.h"
 #include "gui/fill/PortalKeys.h"
 #include "gui/fill/WaylandClipboard.h"
+#include "instance/BrowserLinks.h"
 #include "text/TextForms.h"
 
 namespace mizuka {
@@ -202,13 +203,32 @@ QString TFillControl::Busy(const QString& name) const {
     // A fill under way goes on undisturbed: a box now would take the focus from the
     // window being filled, and an item put on the clipboard would be pasted in place of
     // its own; either would spoil it. The request's answer says why.
-    if (filler_ == nullptr || !filler_->Running()) return {};
+    if (!handingOver_ && (filler_ == nullptr || !filler_->Running())) return {};
     return QStringLiteral("入力手順「%1」: %2").arg(name, TFiller::BusyText());
+}
+
+void TFillControl::SetBrowserLinks(TBrowserLinks* links) {
+    browserLinks_ = links;
+}
+
+bool TFillControl::HandedToBrowser() {
+    if (browserLinks_ == nullptr || browserLinks_->Count() == 0) return false;
+    EnsureDesktop();
+    // Where the focused window is seen, only a browser's is offered; where it is not
+    // (Wayland), the extension knows whether its window has the focus.
+    const WindowId active = desktop_ != nullptr ? desktop_->ActiveWindow() : 0;
+    if (active != 0 && !IsBrowserClass(desktop_->Describe(active).wmClass)) return false;
+    handingOver_ = true;
+    const bool taken = browserLinks_->OfferAndWait(std::chrono::milliseconds(BrowserAnswerMs));
+    handingOver_ = false;
+    return taken;
 }
 
 QString TFillControl::FillFocused(const QString& name) {
     Prepare();
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
+    // The extension fills the whole form by what each field is: no sequence is needed.
+    if (HandedToBrowser()) return {};
     EnsureDesktop();
     if (desktop_ == nullptr) return StepByStep(name, NoKeys);
     if (const QString why = desktop_->FillFault(); !why.isEmpty()) return StepByStep(name, why);

@@ -27,6 +27,7 @@ class QTimer;
 
 namespace mizuka {
 
+class TBrowserLinks;
 class TFillHost;
 
 class TFillControl : public TMenuRequests {
@@ -84,6 +85,14 @@ public:
     void SuspendShortcuts(bool suspend);
 
 
+    // The browser extensions' links (nullptr: none). While one is linked, a fill of the
+    // focused window is first offered to the extension when a browser window has the
+    // focus, or when the focused window cannot be seen (Wayland): it fills the whole form
+    // itself, and nothing is pasted.
+    void SetBrowserLinks(TBrowserLinks* links);
+    // How long the extension has to say whether it took the fill.
+    static constexpr int BrowserAnswerMs = 1500;
+
     TFiller* Filler() const { return filler_; }
     QMenu* Menu() const { return menu_; }
     // Seam for tests: how long a handed-out password stays.
@@ -100,6 +109,8 @@ private:
     void Report(const QString& text);
     void WaitForFocus();
     QString Start(WindowId target);
+    // Whether a browser extension took the fill of the focused window.
+    bool HandedToBrowser();
     // Why a request cannot be taken while a fill runs; empty when it can.
     QString Busy(const QString& name) const;
     void MakeFiller();
@@ -121,6 +132,8 @@ private:
     bool prepared_ = false;
     std::unique_ptr<TFillDesktop> desktop_;
     TFiller* filler_ = nullptr;
+    QPointer<TBrowserLinks> browserLinks_;
+    bool handingOver_ = false; // waiting for the extension's answer
     FillSequences sequences_;
     bool errorsShown_ = false;
     bool portalTried_ = false;

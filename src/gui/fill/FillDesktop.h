@@ -113,4 +113,8 @@ bool IsTerminalClass(const QString& wmClass);
 // long after.
 int ReadsPerPaste(const QString& wmClass);
 
+// Whether a window of this WM_CLASS is a browser the Mizuka extension runs in: the
+// Chromium family or Firefox's. Mizuka's fill is offered to the extension there first.
+bool IsBrowserClass(const QString& wmClass);
+
 } // namespace mizuka

@@ -454,14 +454,34 @@ bool IsTerminalClass(const QString& wmClass) {
     return terminals.contains(wmClass, Qt::CaseInsensitive);
 }
 
-int ReadsPerPaste(const QString& wmClass) {
-    // Browsers and programs built on Chromium, by the class their windows carry.
+namespace {
+
+// Browsers built on Chromium, and Firefox's family, by the class their windows carry.
+const QStringList& ChromiumClasses() {
     static const QStringList chromium = {
         u"chromium"_qs,       u"chromium-browser"_qs, u"google-chrome"_qs, u"google-chrome-beta"_qs,
         u"google-chrome-unstable"_qs, u"brave-browser"_qs, u"microsoft-edge"_qs, u"vivaldi-stable"_qs,
         u"opera"_qs,
     };
-    return chromium.contains(wmClass, Qt::CaseInsensitive) ? 2 : 1;
+    return chromium;
+}
+const QStringList& FirefoxClasses() {
+    static const QStringList firefox = {
+        u"firefox"_qs, u"firefox-esr"_qs, u"firefox-developer-edition"_qs, u"firefox-nightly"_qs,
+        u"librewolf"_qs, u"waterfox"_qs, u"floorp"_qs,
+    };
+    return firefox;
+}
+
+} // namespace
+
+int ReadsPerPaste(const QString& wmClass) {
+    return ChromiumClasses().contains(wmClass, Qt::CaseInsensitive) ? 2 : 1;
+}
+
+bool IsBrowserClass(const QString& wmClass) {
+    return ChromiumClasses().contains(wmClass, Qt::CaseInsensitive) ||
+           FirefoxClasses().contains(wmClass, Qt::CaseInsensitive);
 }
 
 } // namespace mizuka

@@ -12,6 +12,10 @@
 
 namespace mizuka {
 
+// The browser's host saying it is there: the one request whose connection stays open, for
+// the messages of BrowserLinks.h, until either side goes.
+inline constexpr char kBrowserHostRequest[] = "browser-host";
+
 // What a later start asks of the running copy: a request name and its arguments.
 struct InstanceRequest {
     QString name;

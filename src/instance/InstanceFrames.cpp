@@ -1,4 +1,4 @@
-#include "gui/desktop/InstanceFrames.h"
+#include "instance/InstanceFrames.h"
 
 #include <QDataStream>
 #include <QIODevice>
