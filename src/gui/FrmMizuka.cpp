@@ -280,6 +280,7 @@ void TForm1::StartReading(std::launch how) {
 }
 
 void TForm1::FinishStart() {
+    Application->SetIcon();
     FFill->Prepare();
     StartReading(std::launch::deferred); // wanted before it started: read here
     Settings();
@@ -306,6 +307,7 @@ void TForm1::FinishStart() {
 }
 
 void TForm1::FinishStartWhenRead() {
+    Application->SetIcon();
     FFill->Prepare();
     StartReading(std::launch::async);
     Settings();
