@@ -8,8 +8,8 @@ goal, the host's own start (spawn to its answer to hello) and its peak memory (V
 
     browserfill.py MIZUKA HOST EXTENSION [ROUNDS]      (default 10)
 
-Exits 77 (skipped, with a line saying why) where a tool is missing or while the extension
-or the host cannot fill yet; 1 when a round left a field wrong.
+Exits 77 (skipped, with a line saying why) where a tool is missing; 1 when a round left a
+field wrong.
 """
 
 import json
@@ -122,10 +122,8 @@ def main(argv):
     mizuka, host, extension = argv[1:4]
     rounds = int(argv[4]) if len(argv) == 5 else 10
     missing = fh.missing_tools()
-    lacking = (f"{', '.join(missing)} missing" if missing else
-               bh.extension_missing(extension) or bh.host_missing(host))
-    if lacking:
-        print(f"browser fill benchmark skipped: {lacking}")
+    if missing:
+        print(f"browser fill benchmark skipped: {', '.join(missing)} missing")
         return xh.SKIP
     s = bh.BrowserSession(mizuka, host, extension, "browserfill")
     try:

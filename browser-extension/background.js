@@ -2,7 +2,7 @@
 // context menu, and Mizuka through the host's "start"), and the one way from the pages to
 // the host. A page's script cannot reach it: only this extension's content scripts.
 
-if (typeof importScripts === "function") importScripts("shim.js", "host.js");
+if (typeof importScripts === "function") importScripts("shim.js", "host.js", "menu-entries.js");
 
 (function () {
   "use strict";
@@ -14,13 +14,19 @@ if (typeof importScripts === "function") importScripts("shim.js", "host.js");
   const grants = new Map();
 
   const menus = api.menus || api.contextMenus;
+  // Firefox can change a menu while it is open: there the field's items and their forms
+  // are entries of Mizuka's submenu (menu-entries.js). Chromium cannot, and shows them as
+  // a list in the page instead (「項目と形を選ぶ…」).
+  const liveMenus = !!(menus.onShown && menus.refresh);
 
   async function createMenus() {
     await menus.removeAll();
     const editable = { contexts: ["editable"] };
     menus.create({ id: "mizuka", title: "Mizuka", ...editable });
     menus.create({ id: "field", parentId: "mizuka", title: "このフィールドに入力", ...editable });
-    menus.create({ id: "pick", parentId: "mizuka", title: "項目と形を選ぶ…", ...editable });
+    if (!liveMenus) {
+      menus.create({ id: "pick", parentId: "mizuka", title: "項目と形を選ぶ…", ...editable });
+    }
     menus.create({ id: "overwrite", parentId: "mizuka", title: "上書きで入力", ...editable });
     menus.create({ id: "action-overwrite", title: "上書きで入力", contexts: ["action"] });
   }
@@ -95,14 +101,33 @@ if (typeof importScripts === "function") importScripts("shim.js", "host.js");
   });
 
   menus.onClicked.addListener((info, tab) => {
-    const how = {
+    const pick = { mode: "pick", overwrite: true };
+    const entry = liveMenus && MizukaMenuEntries.chosen(info.menuItemId);
+    const how = entry === MizukaMenuEntries.PICK ? pick : entry ? { mode: "put", entry } : {
       field: { mode: "field", overwrite: true },
-      pick: { mode: "pick", overwrite: true },
+      pick,
       overwrite: { mode: "form", overwrite: true },
       "action-overwrite": { mode: "form", overwrite: true },
     }[info.menuItemId];
     if (how) startFill(tab, how, info.menuItemId === "action-overwrite" ? 0 : info.frameId);
   });
+
+  if (liveMenus) {
+    // The descriptor of the field the menu is open on, from its frame; null where no
+    // script may go.
+    MizukaMenuEntries.watch(menus, async (info, tab) => {
+      const target = { tabId: tab.id, frameIds: [info.frameId || 0] };
+      try {
+        await api.scripting.executeScript({ target, files: CONTENT });
+        const [r] = await api.scripting.executeScript({
+          target, func: () => globalThis.MizukaFill.describe(),
+        });
+        return r && r.result;
+      } catch (e) {
+        return null;
+      }
+    });
+  }
 
   // Mizuka handed its fill over: the focused window's tab takes it, if a window of this
   // browser has the focus.

@@ -145,6 +145,7 @@
       this.token = token;
       this.overwrite = !!how.overwrite;
       this.mode = how.mode || "form";
+      this.entry = how.entry;
       this.start = new Map();  // key → {value, filled} when the fill began
       this.done = new Set();   // keys set or decided
       this.set = new Map();    // key → {el, value, before, label, caption}
@@ -221,9 +222,12 @@
       const doc = document;
       const watch = new Watch(doc);
       try {
-        let c = this.collect();
         if (this.mode !== "form") {
           this.target = MizukaCollect.deepActive(doc);
+          this.scope = scopeOf(this.target);
+        }
+        let c = this.collect();
+        if (this.mode !== "form") {
           if (!c.elements.includes(this.target)) {
             MizukaPanel.error("この欄には入力できません。");
             return;
@@ -233,6 +237,7 @@
         if (c.skippedFrames) this.notes.push(`別のサイトの枠（${c.skippedFrames} 個）の中は見ていません。`);
         if (!c.fields.length) { MizukaPanel.error("入力できる欄が見つかりませんでした。"); return; }
         if (this.mode === "pick") { await this.pick(c); return; }
+        if (this.mode === "put") { this.choose(c, this.entry); return; }
 
         let reply = await this.askFill(c);
         for (let round = 0; round < MAX_ROUNDS; round++) {
@@ -377,23 +382,47 @@
       }
     }
 
-    // The items of one field (the host's menu); the chosen one is set like a fill's value.
+    // The items of one field (the host's menu), as a list in the page.
     async pick(c) {
-      const i = c.elements.indexOf(this.target);
-      const d = c.fields[i];
+      const d = c.fields[c.elements.indexOf(this.target)];
       const reply = await ask({ type: "menu", token: this.token, field: d });
       if (reply.type === "error") { MizukaPanel.error(hostError(reply)); return; }
-      const el = this.target;
-      MizukaPanel.pick(nameOf(d), reply.entries || [], (entry) => {
-        if (untouchable(el)) return;
-        const key = c.keys[i];
-        this.set.set(key, { el, value: String(entry.value), label: nameOf(d),
-          caption: entry.caption, before: el.value });
-        setValue(el, String(entry.value));
-        el.focus();
-        this.report();
-      });
+      MizukaPanel.pick(nameOf(d), reply.entries || [], (entry) => this.choose(c, entry));
     }
+
+    // The entry chosen for the target (from the list or Firefox's menu), set like a fill's
+    // value, outlined, reported and undone like one.
+    choose(c, entry) {
+      const el = this.target;
+      const i = c.elements.indexOf(el);
+      if (i < 0 || untouchable(el)) return;
+      const d = c.fields[i];
+      const value = entry.option !== undefined ? String(entry.option) : String(entry.value);
+      this.set.set(c.keys[i], { el, value, label: nameOf(d), caption: entry.caption,
+        before: el.value });
+      if (!setValue(el, value)) {
+        this.set.delete(c.keys[i]);
+        this.left.set(c.keys[i], { label: nameOf(d), detail: REASONS["no-option"] });
+      }
+      el.focus();
+      this.report();
+    }
+  }
+
+  // The form a field's fill looks at: its own, or the page.
+  function scopeOf(el) {
+    if (!el) return null;
+    return el.form || el.closest("form") || el.ownerDocument.body;
+  }
+
+  // The descriptor of the focused field, which a context menu is open on, with its form
+  // around it (its group and neighbours decide its items); null where it is no field.
+  function describe() {
+    const el = MizukaCollect.deepActive(document);
+    if (!el) return null;
+    const c = MizukaCollect.collect({ scope: scopeOf(el) });
+    const i = c.elements.indexOf(el);
+    return i < 0 ? null : c.fields[i];
   }
 
   // A ring around each field set, for a few seconds; the style attribute is given back
@@ -416,7 +445,8 @@
     }
   }
 
-  // how: {mode: "form" | "field" | "pick", overwrite}
+  // how: {mode: "form" | "field" | "pick" | "put", overwrite, entry}: the whole form, the
+  // focused field alone, the list of its items, or one of them (`entry`) into it.
   async function start(token, how) {
     if (running) return;
     running = true;
@@ -432,5 +462,5 @@
     }
   }
 
-  globalThis.MizukaFill = { start };
+  globalThis.MizukaFill = { start, describe };
 })();

@@ -19,7 +19,6 @@ import shutil
 import socket
 import sys
 import threading
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -150,15 +149,26 @@ class ExtensionSession(fh.FillSession):
             arguments=[{"value": text}])["result"]["value"]
         check(found, f"the panel has no button {text!r}")
 
+    def browser_process(self):
+        return self.chromium
+
+    def menus(self):
+        """The browser's open menus (its visible windows beside the browser's): id → height."""
+        res = self.run(["xdotool", "search", "--onlyvisible", "--pid",
+                        str(self.browser_process().pid)], check=False)
+        return {w: self.geometry(w)[3] for w in map(int, res.stdout.split()) if w != self.browser}
+
     def context_menu(self, field, *keys):
         """Opens the field's context menu from the keyboard, goes into its Mizuka submenu
-        (found by its initial) and presses `keys` there."""
+        (found by its initial) and presses `keys` there. Gives the menus' windows."""
         self.activate(self.browser)
         self.page.evaluate(f"document.getElementById('{field}').focus()")
-        # Each key waits for the menu it opens to be drawn.
-        for key in ("shift+F10", "m", "Right", *keys):
-            self.key(key)
-            time.sleep(0.4)
+        self.key("shift+F10")
+        top = poll("the field's context menu", lambda: list(self.menus()))
+        self.key("m")
+        sub = poll("Mizuka's submenu", lambda: [w for w in self.menus() if w not in top])[0]
+        self.key("Right", *keys)
+        return top, sub
 
     def fill_by_command(self):
         self.activate(self.browser)
@@ -225,9 +235,13 @@ def journey(s):
     s.key("Escape")
     s.context_menu("company", "Return")
     poll("the field's fill", lambda: s.form()["company"] == "株式会社見本")
+    # The fill is over when its report shows (it checks its value first): a start that
+    # came before would find it still running.
+    poll("the field's report", lambda: "1 個の欄に入力しました" in (s.panel_text() or ""))
     check(s.form() == {**before, "wish": "YAMADA TARO", "company": "株式会社見本"},
           f"the field's fill reached others: {s.form()}")
     s.key("Escape")
+    poll("the panel to close", lambda: s.panel_root() is None)
 
     # Mizuka hands a fill over through the host: the focused window's tab takes it.
     s.activate(s.browser)

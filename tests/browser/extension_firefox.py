@@ -2,7 +2,8 @@
 """The same extension in Firefox ESR: loaded from the profile's extensions/ folder (a file
 named by its id that holds its path, unsigned), the fake host found in
 ~/.mozilla/native-messaging-hosts/ of a private HOME, the fill started by Alt+Shift+M on
-the fake host's shop form, the values read back over WebDriver BiDi.
+the fake host's shop form, the values read back over WebDriver BiDi; then a field's
+context menu, whose Mizuka submenu Firefox fills with the field's items while it is open.
 
     extension_firefox.py PROGRAM
 
@@ -112,6 +113,9 @@ class FirefoxSession(ext.ExtensionSession):
         # The panel's shadow root is closed to the page; its host element is seen.
         return self.page.evaluate("!!document.querySelector('mizuka-panel')")
 
+    def browser_process(self):
+        return self.firefox
+
 
 def journey(s):
     s.install_host()
@@ -131,6 +135,40 @@ def journey(s):
     poll("the panel", s.panel_text)
     fills = [r for r in s.requests() if r["type"] == "fill"]
     check(fills and all(r["user"] for r in fills), "a fill started by the command was not the user's")
+    context_menu(s)
+
+
+def context_menu(s):
+    """Firefox's context menu of one field: Mizuka's submenu shows a line while the host
+    has not answered (held back here), then the field's items themselves as entries of the
+    menu; the second one (not Mizuka's choice) goes into the field. Firefox closes a
+    submenu that is open when its entries change: it is opened again then, as a user
+    would."""
+    s.key("Escape")
+    poll("the panel to close", lambda: not s.panel_text())
+    asked = len([r for r in s.requests() if r["type"] == "menu"])
+    s.control("hold")
+    top, sub = s.context_menu("name")
+    poll("the menu's request", lambda: len(
+        [r for r in s.requests() if r["type"] == "menu"]) > asked, timeout=10)
+    waiting = s.menus()[sub]
+    s.control("release")
+
+    def changed():
+        # The one line that said the items were coming gives way to the two items.
+        height = s.menus().get(sub)
+        return "closed" if height is None else "grown" if height > waiting else None
+    if poll("the items in the submenu", changed, timeout=10) == "closed":
+        s.key("m")
+        poll("the submenu with the items", lambda: any(
+            h > waiting for w, h in s.menus().items() if w not in top), timeout=10)
+    s.key("Down", "Down", "Down", "Return")
+    try:
+        poll("the chosen item", lambda: s.form()["name"] == "YAMADA TARO")
+    except Failure:
+        raise Failure(f"the form holds {s.form()}; requests {s.requests()}")
+    check(s.form() == {**ext.FILLED, **ext.UNTOUCHED, "name": "YAMADA TARO"},
+          f"the item reached other fields: {s.form()}")
 
 
 def main(argv):

@@ -7,7 +7,8 @@ The browser starts it with the extension's origin as its argument. With
 MIZUKA_FAKE_HOST_ANSWERS set, it answers from the forms' expected values instead. With
 MIZUKA_FAKE_HOST_DIR set, it appends each message it gets to requests.jsonl there (field
 values are never in them) and listens on control.sock there: a line "start" makes it send
-an unasked {"type": "start"} and gives back the extension's answer; "exit" ends it as a
+an unasked {"type": "start"} and gives back the extension's answer; "hold" keeps the
+replies to `menu` back until "release" (a host that takes its time); "exit" ends it as a
 crash would.
 """
 
@@ -40,6 +41,8 @@ out = sys.stdout.buffer
 log_dir = os.environ.get("MIZUKA_FAKE_HOST_DIR")
 answers = {}
 answered = threading.Condition()
+menus_go = threading.Event()  # cleared while the control says "hold"
+menus_go.set()
 
 
 def send(message):
@@ -126,6 +129,9 @@ def control():
             line = conn.makefile().readline().strip()
             if line == "exit":
                 os._exit(3)
+            if line in ("hold", "release"):
+                (menus_go.clear if line == "hold" else menus_go.set)()
+                conn.sendall(b"ok\n")
             if line == "start":
                 count += 1
                 sid = f"s{count}"
@@ -150,7 +156,8 @@ def main():
         elif kind == "fill":
             send(fill(message))
         elif kind == "menu":
-            send(menu(message))
+            reply = menu(message)
+            threading.Thread(target=lambda: (menus_go.wait(), send(reply)), daemon=True).start()
         elif kind == "started":
             with answered:
                 answers[message["id"]] = message

@@ -27,10 +27,6 @@ class Failure(Exception):
     pass
 
 
-class Skip(Exception):
-    pass
-
-
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -120,17 +116,12 @@ def journey(folder):
     host.send(frame({"type": "fill", "id": 2, "url": "https://login.example.test/",
                      "user": False, "fields": fields}))
     fill = host.reply()
-    skipped = None
-    if fill == {"type": "error", "id": 2, "message": "not yet"}:
-        # FieldsFromJson is still the skeleton's: no fill can be answered before it is.
-        skipped = "the fill's checks: the field descriptors' reader is not built yet"
-    else:
-        check(fill.get("type") == "fill" and fill.get("id") == 2, f"fill: {fill}")
-        named = [f["index"] for f in fill["fields"]] + [f["index"] for f in fill["left"]]
-        check(sorted(named) == [0, 1, 2], f"every field is filled or left, once: {fill}")
-        check(not any(s in json.dumps(fill, ensure_ascii=False) for s in SECRETS),
-              f"a fill the user did not start holds a secret: {fill}")
-        check(fill.get("site") == "none", f"the password file was looked at: {fill}")
+    check(fill.get("type") == "fill" and fill.get("id") == 2, f"fill: {fill}")
+    named = [f["index"] for f in fill["fields"]] + [f["index"] for f in fill["left"]]
+    check(sorted(named) == [0, 1, 2], f"every field is filled or left, once: {fill}")
+    check(not any(s in json.dumps(fill, ensure_ascii=False) for s in SECRETS),
+          f"a fill the user did not start holds a secret: {fill}")
+    check(fill.get("site") == "none", f"the password file was looked at: {fill}")
 
     host.send(frame(b"this is not JSON"))
     error = host.reply()
@@ -159,8 +150,6 @@ def journey(folder):
     code, rest, err = host.close_and_wait()
     check(code == 0 and rest == b"", f"stdin closed mid-frame: exit {code}, {rest!r}")
     check_stderr(err)
-    if skipped:
-        raise Skip(skipped)
 
 
 def main():
@@ -175,9 +164,6 @@ def main():
         except Failure as e:
             print(f"FAIL: {e}")
             return 1
-        except Skip as e:
-            print(f"SKIP: {e}")
-            return 77
     print("ok")
     return 0
 

@@ -12,14 +12,12 @@ JOURNEY is `forms` (every form in one browser: the keyboard command, once the to
 button; the logins on their sites' hosts and on a look-alike host) or `handoff` (Mizuka
 running: `mizuka --fill` with the browser focused hands the fill to the extension).
 
-Exits 77 (skipped) where a tool is missing, or while the extension or the host cannot fill
-yet (the reason is printed).
+Exits 77 (skipped) where a tool is missing.
 """
 
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -58,10 +56,7 @@ def starter(s, c, how):
         elif how == "toolbar":
             c.toolbar_button()
         elif how == "handoff":
-            c.activate()
-            done = s.run([s.bin, "--fill", "会員登録"], check=False)
-            check(done.returncode == 0, f"--fill ended with {done.returncode}: "
-                  f"{done.stderr.decode(errors='replace')}")
+            s.hand_off(c)
     return start
 
 
@@ -95,8 +90,7 @@ def handoff(s):
     c = bh.Chromium(s)
     poll("the extension's service worker", c.extension_loaded, timeout=20)
     # The connected extension's host finds the running Mizuka at once and tells it.
-    poll("the extension to start its host", s.host_pids, timeout=20)
-    time.sleep(1)
+    poll("the host's line to Mizuka", s.host_linked, timeout=20)
     s.set_clipboard("before")
     bh.fill_one(s, c, "shop", "handoff", bh.FORMS_HOST, starter(s, c, "handoff"))
     check(s.clipboard() == "before", f"the clipboard holds {s.clipboard()!r}")
@@ -114,10 +108,6 @@ def main(argv):
     missing = fh.missing_tools()
     if missing:
         return xh.run_journey(journey, None, None, missing)
-    lacking = bh.extension_missing(extension) or bh.host_missing(host)
-    if lacking:
-        print(f"skipped: {lacking}", file=sys.stderr)
-        return xh.SKIP
     return xh.run_journey(
         f"browser_fill_{journey}",
         lambda: bh.BrowserSession(mizuka, host, extension, f"browser-{journey}"),

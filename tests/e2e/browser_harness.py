@@ -12,8 +12,6 @@ import http.server
 import json
 import os
 import shutil
-import struct
-import subprocess
 import threading
 import time
 import urllib.parse
@@ -39,10 +37,30 @@ LOGIN_HOST = "login.example.test"
 LOOKALIKE_HOST = "login.examp1e.test"
 BANK_HOST = "bank.example.test"
 
-# The panel's buttons, by what they say: undo (only after a fill that set something) and
-# close (on every panel).
-UNDO_WORDS = ("元に戻す",)
-CLOSE_WORDS = ("閉じる",)
+# The panel as its own shadow root sees it (run with `this` the panel's closed shadow root,
+# which DevTools and WebDriver BiDi reach): its text; each button's text and whether it is
+# in view, where a click at its centre lands on it; whether its list scrolls; and which of
+# its parts has the keyboard focus ("lists" for the scrolling list itself).
+PANEL_STATE = """function () {
+  const box = this.querySelector(".panel");
+  const lists = this.querySelector(".lists");
+  const seen = (b, x, y) => x >= 0 && y >= 0 && x < innerWidth && y < innerHeight &&
+    this.elementFromPoint(x, y) === b;
+  const name = (e) => e.getAttribute("aria-label") || e.textContent;
+  const a = this.activeElement;
+  return JSON.stringify({
+    text: box ? box.innerText : "",
+    buttons: [...this.querySelectorAll("button")].map((b) => {
+      const r = b.getBoundingClientRect();
+      const x = r.x + r.width / 2, y = r.y + r.height / 2;
+      return { name: name(b), x, y, seen: seen(b, x, y) };
+    }),
+    scrolls: !!lists && lists.scrollHeight > lists.clientHeight + 1,
+    focus: !a ? null : a === lists ? "lists" : name(a),
+  });
+}"""
+UNDO = "元に戻す"
+CLOSE = "閉じる"
 
 
 def expected(name):
@@ -89,73 +107,6 @@ def serve_forms():
     return httpd
 
 
-# ---- native messaging, as the browser speaks it ------------------------------------------
-
-def _frame(message):
-    body = json.dumps(message).encode()
-    return struct.pack("=I", len(body)) + body
-
-
-def _replies(data):
-    out = []
-    while len(data) >= 4:
-        (n,) = struct.unpack("=I", data[:4])
-        try:
-            out.append(json.loads(data[4:4 + n]))
-        except ValueError:
-            out.append(None)
-        data = data[4 + n:]
-    return out
-
-
-def host_missing(host):
-    """Why the host cannot fill yet, or None: it must answer a hello, and a fill of one
-    field with a fill (its stub answers "not yet"). It runs as a portable copy beside the
-    test profile, as in the journeys."""
-    import tempfile
-    folder = tempfile.mkdtemp(prefix="mizuka-host-check-")
-    try:
-        copy = os.path.join(folder, "mizuka-browser-host")
-        shutil.copy2(host, copy)
-        for fixture in ("mizuka.INI", "password.dat"):
-            shutil.copy2(os.path.join(FORMS, fixture), os.path.join(folder, fixture))
-        field = {"index": 0, "tag": "input", "type": "text", "name": "sei", "id": "sei",
-                 "autocomplete": "family-name", "inputmode": "", "pattern": "",
-                 "placeholder": "姓", "maxlength": -1, "label": "氏名", "section": "",
-                 "x": 0, "y": 0, "w": 100, "h": 20, "filled": False, "readonly": False}
-        ask = _frame({"type": "hello", "id": 1}) + _frame(
-            {"type": "fill", "id": 2, "url": "http://forms.example.test/shop.html",
-             "user": True, "fields": [field]})
-        try:
-            res = subprocess.run([copy, f"chrome-extension://{CHROMIUM_ID}/"], input=ask,
-                                 capture_output=True, timeout=xh.TIMEOUT, cwd=folder)
-        except subprocess.TimeoutExpired:
-            return "the host did not end when its input closed"
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    replies = _replies(res.stdout)
-    if not replies or not replies[0] or replies[0].get("type") != "hello":
-        return f"the host gave no answer to hello (code {res.returncode})"
-    fill = replies[1] if len(replies) > 1 else None
-    if fill and fill.get("type") == "error" and fill.get("message") == "not yet":
-        return "the host does not read field descriptors yet"
-    return None
-
-
-def extension_missing(folder):
-    """What the extension still lacks for a fill from a command, or None."""
-    try:
-        with open(os.path.join(folder, "manifest.json"), encoding="utf-8") as f:
-            manifest = json.load(f)
-    except (OSError, ValueError) as e:
-        return f"no manifest in {folder}: {e}"
-    if "background" not in manifest:
-        return "the extension has no background script yet"
-    if "commands" not in manifest:
-        return "the extension has no command yet"
-    return None
-
-
 class BrowserSession(fh.FillSession):
     """The fill journeys' desktop with the forms' server and a portable copy of Mizuka whose
     folder holds its browser host, the test profile and the password file."""
@@ -169,6 +120,7 @@ class BrowserSession(fh.FillSession):
         for fixture in ("mizuka.INI", "password.dat"):
             shutil.copy2(os.path.join(FORMS, fixture), self.path(fixture))
         self.failures = []
+        self.long_panels = []  # the forms whose panel had to scroll its list
 
     def start_server(self):
         self.httpd = serve_forms()
@@ -191,6 +143,10 @@ class BrowserSession(fh.FillSession):
         self.failures.append(message)
 
     def done(self):
+        # The shop form names enough fields for its panel's list to scroll: its buttons
+        # must stay in view all the same.
+        if not self.long_panels:
+            self.fail("no panel's list had to scroll: the long panel was not tried")
         check(not self.failures, f"{len(self.failures)} checks failed:\n  " +
               "\n  ".join(self.failures))
 
@@ -223,6 +179,27 @@ class BrowserSession(fh.FillSession):
                 except OSError:
                     pass
         return pids
+
+
+    def host_linked(self):
+        """Whether a host the browser started holds its line to the running Mizuka (a
+        socket: its stdin and stdout are pipes)."""
+        for pid in self.host_pids():
+            try:
+                fds = os.listdir(f"/proc/{pid}/fd")
+                if any(os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:") for fd in fds):
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def hand_off(self, c):
+        """`mizuka --fill` with the browser window focused, as a fill shortcut would run it:
+        the running Mizuka hands the fill to the extension."""
+        c.activate()
+        done = self.run([self.bin, "--fill", "会員登録"], check=False)
+        check(done.returncode == 0, f"--fill ended with {done.returncode}: "
+              f"{done.stderr.decode(errors='replace')}")
 
 
 def peak_memory_kib(pid):
@@ -337,78 +314,63 @@ class Chromium:
                        TOOLBAR_Y)
         self.s.xdotool("click", 1)
 
-    def find_buttons(self, words):
-        """Buttons of the page whose text holds one of `words`, in any shadow root, open or
-        closed (DevTools sees them all): their centres in CSS pixels."""
+    def panel_state(self):
+        """PANEL_STATE of the panel, or None while there is none."""
         doc = self.page.call("DOM.getDocument", depth=-1, pierce=True)["root"]
-        found = []
-
-        def text(node):
-            if node.get("nodeType") == 3:
-                return node.get("nodeValue", "")
-            parts = [text(c) for c in node.get("children", [])]
-            parts += [text(r) for r in node.get("shadowRoots", [])]
-            return "".join(parts)
-
-        def walk(node):
-            name = node.get("nodeName", "").lower()
-            attrs = node.get("attributes", [])
-            role = dict(zip(attrs[::2], attrs[1::2])).get("role")
-            if name == "button" or role == "button":
-                label = text(node) + " " + dict(zip(attrs[::2], attrs[1::2])).get(
-                    "aria-label", "") + dict(zip(attrs[::2], attrs[1::2])).get("title", "")
-                if any(w in label for w in words):
-                    found.append(node["nodeId"])
-            for key in ("children", "shadowRoots"):
-                for c in node.get(key, []):
-                    walk(c)
-            if "contentDocument" in node:
-                walk(node["contentDocument"])
-        walk(doc)
-        centres = []
-        for node_id in found:
-            try:
-                # As the user scrolls a long panel to its buttons.
-                self.page.call("DOM.scrollIntoViewIfNeeded", nodeId=node_id)
-                quad = self.page.call("DOM.getBoxModel", nodeId=node_id)["model"]["border"]
-            except Failure:
-                continue
-            xs, ys = quad[0::2], quad[1::2]
-            centres.append((sum(xs) / 4, sum(ys) / 4))
-        return centres
+        stack = [doc]
+        while stack:
+            node = stack.pop()
+            if node.get("localName") == "mizuka-panel" and node.get("shadowRoots"):
+                root = node["shadowRoots"][0]
+                try:
+                    obj = self.page.call("DOM.resolveNode",
+                                         backendNodeId=root["backendNodeId"])["object"]
+                    r = self.page.call("Runtime.callFunctionOn", objectId=obj["objectId"],
+                                       functionDeclaration=PANEL_STATE, returnByValue=True)
+                except Failure:
+                    return None  # gone between the two calls
+                return json.loads(r["result"]["value"])
+            stack.extend(node.get("children", []))
+        return None
 
     def panel_shown(self):
-        return bool(self.find_buttons(CLOSE_WORDS))
+        state = self.panel_state()
+        return bool(state and any(b["name"] == CLOSE for b in state["buttons"]))
 
     def undo(self):
-        """Clicks the panel's undo button; False when the panel has none."""
-        buttons = self.find_buttons(UNDO_WORDS)
-        if not buttons:
+        """The panel's undo: by the keyboard where its list scrolls (the order of its stops
+        is checked), else a real click at the button's centre, as it is in view. False when
+        the panel has no undo button."""
+        state = self.panel_state()
+        if state and state["scrolls"]:
+            return tab_to_undo(self)
+        found = [b for b in (state or {}).get("buttons", []) if b["name"] == UNDO]
+        if not found:
             return False
-        self.click_css(*buttons[0])
+        self.click_css(found[0]["x"], found[0]["y"])
         return True
 
-    def text(self, shadow_only=False):
+    def text(self):
         """Every text node of the page, in shadow roots too (the panel's is closed; DevTools
-        sees it); with `shadow_only`, only those in shadow roots."""
+        sees it)."""
         doc = self.page.call("DOM.getDocument", depth=-1, pierce=True)["root"]
         parts = []
 
-        def walk(node, inside):
-            if node.get("nodeType") == 3 and (inside or not shadow_only):
-                if node.get("nodeValue", "").strip():
-                    parts.append(node["nodeValue"].strip())
+        def walk(node):
+            if node.get("nodeType") == 3 and node.get("nodeValue", "").strip():
+                parts.append(node["nodeValue"].strip())
             for child in node.get("children", []):
                 if child.get("nodeName") not in ("STYLE", "SCRIPT"):
-                    walk(child, inside)
+                    walk(child)
             for root in node.get("shadowRoots", []):
                 if root.get("shadowRootType") != "user-agent":  # a field's own placeholder
-                    walk(root, True)
-        walk(doc, False)
+                    walk(root)
+        walk(doc)
         return "\n".join(parts)
 
     def panel_text(self):
-        return self.text(shadow_only=True)
+        state = self.panel_state()
+        return state["text"] if state else ""
 
     def close(self):
         self.page.close()
@@ -491,13 +453,13 @@ class Firefox:
     extensions folder, the host's manifest in ~/.mozilla/native-messaging-hosts, and one tab
     driven and read over WebDriver BiDi."""
 
-    def __init__(self, s):
+    def __init__(self, s, prefs=None):
         self.s = s
         self.profile = os.path.join(s.aux, "firefox")
         os.makedirs(os.path.join(self.profile, "extensions"))
         with open(os.path.join(self.profile, "extensions", GECKO_ID), "w") as f:
             f.write(s.extension)
-        prefs = dict(FIREFOX_PREFS, **{"network.proxy.http_port": s.port})
+        prefs = dict(FIREFOX_PREFS, **{"network.proxy.http_port": s.port}, **(prefs or {}))
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             for name, value in prefs.items():
                 f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
@@ -559,43 +521,38 @@ class Firefox:
         self.s.xdotool("mousemove", int(sx + x), int(sy + y))
         self.s.xdotool("click", 1)
 
+    def panel_state(self):
+        """PANEL_STATE of the panel, or None while there is none: BiDi gives the host's
+        closed shadow root with the node."""
+        found = self.bidi.call(
+            "script.evaluate", expression="document.querySelector('mizuka-panel')",
+            target={"context": self.context}, awaitPromise=False, resultOwnership="none",
+            serializationOptions={"maxDomDepth": 0, "includeShadowTree": "all"})
+        node = found.get("result", {})
+        root = node.get("value", {}).get("shadowRoot") if node.get("type") == "node" else None
+        if not root:
+            return None
+        r = self.bidi.call("script.callFunction", functionDeclaration=PANEL_STATE,
+                           this={"sharedId": root["sharedId"]}, awaitPromise=False,
+                           target={"context": self.context}, resultOwnership="none")
+        if r.get("type") == "exception":
+            return None  # gone between the two calls
+        return json.loads(_bidi_value(r["result"]))
+
     def panel_shown(self):
-        # The panel's closed shadow root is out of a page script's reach; its host is not.
-        return self.evaluate("!!document.querySelector('mizuka-panel')")
+        state = self.panel_state()
+        return bool(state and any(b["name"] == CLOSE for b in state["buttons"]))
 
     def undo(self):
-        """The panel's undo by the keyboard, as its closed shadow root hides the button from
-        the page: from the page's last focusable element Tab into the panel, where Firefox
-        stops first on the panel itself when it scrolls, then on its close box; the next
-        Tab is undo. Whether it scrolls shows in its height (at most 60 % of the view)."""
-        height, view = json.loads(self.evaluate("""JSON.stringify((() => {
-          const host = document.querySelector("mizuka-panel");
-          let top = null;
-          for (let y = innerHeight - 20; y > 0; y -= 4) {
-            if (document.elementFromPoint(innerWidth - 40, y) === host) top = y;
-            else if (top !== null) break;
-          }
-          return [top === null ? 0 : innerHeight - 16 - top, innerHeight];
-        })())"""))
-        self.evaluate("(all => (all[all.length - 1].focus(), true))(document.querySelectorAll("
-                      "'a[href], button, input, select, textarea'))")
-        self.activate()
-        for _ in range(4):
-            self.s.key("Tab")
-            if self.evaluate("document.activeElement?.localName === 'mizuka-panel'"):
-                break
-        else:
-            return False
-        if height >= 0.6 * view - 8:
-            self.s.key("Tab")
-        self.s.key("Tab", "Return")
-        return True
+        """The panel's undo by the keyboard, its stops checked on the way."""
+        return tab_to_undo(self)
 
     def text(self):
         return self.evaluate("document.documentElement.innerText")
 
     def panel_text(self):
-        return ""
+        state = self.panel_state()
+        return state["text"] if state else ""
 
     def close(self):
         try:
@@ -603,6 +560,35 @@ class Firefox:
         except Failure:
             pass
         self.bidi.close()
+
+
+# ---- the panel from the keyboard --------------------------------------------------------
+
+def tab_to_undo(c):
+    """From the page's last focusable element, Tab into the panel as a keyboard user does:
+    its stops must be × (閉じる), the list itself only when it scrolls, then 元に戻す, which
+    Return presses; the focus then stays in the panel, on 閉じる. False when the panel has
+    no undo button; a Failure when the stops are not these."""
+    state = c.panel_state()
+    if not state or not any(b["name"] == UNDO for b in state["buttons"]):
+        return False
+    want = [CLOSE] + (["lists"] if state["scrolls"] else []) + [UNDO]
+    c.evaluate("(all => (all[all.length - 1].focus(), true))(document.querySelectorAll("
+               "'a[href], button, input, select, textarea'))")
+    c.activate()
+    stops = []
+    for _ in want:
+        c.s.key("Tab")
+        stops.append(poll("the focus to move on", lambda: (
+            lambda f: f if f and f not in stops else None)((c.panel_state() or {}).get("focus")),
+            timeout=5))
+        if stops[-1] != want[len(stops) - 1]:
+            break
+    check(stops == want, f"the panel's Tab stops are {stops}, not {want}")
+    c.s.key("Return")
+    poll("the focus on 閉じる after the undo",
+         lambda: (c.panel_state() or {}).get("focus") == CLOSE, timeout=5)
+    return True
 
 
 # ---- one form, in either browser ---------------------------------------------------------
@@ -674,7 +660,13 @@ def fill_one(s, c, form, how, host, start, pasted=None):
             s.fail(f"{label}: the page shows the secret {secret!r} as text")
     if not panel:
         s.fail(f"{label}: no panel after the {how}")
-    said = c.panel_text()
+    state = c.panel_state() if panel else None
+    said = state["text"] if state else ""
+    for button in (state or {}).get("buttons", []):
+        if not button["seen"]:
+            s.fail(f"{label}: the panel's {button['name']} is out of view")
+    if state and state["scrolls"]:
+        s.long_panels.append(label)
     if wrong or not panel:
         print(f"  the panel says: {said!r}")
     if lookalike and said and "パスワード" not in said:
@@ -696,4 +688,5 @@ def fill_one(s, c, form, how, host, start, pasted=None):
                     s.fail(f"{label}: after undo {selector} = {now.get(selector)!r}, "
                            f"not {value!r}")
             undone = "undo NOT exact"
-    print(f"{label} ({how}): {right}/{len(want)} right, {wrong} wrong; {undone}")
+    scrolled = "; the panel's list scrolled" if label in s.long_panels else ""
+    print(f"{label} ({how}): {right}/{len(want)} right, {wrong} wrong; {undone}{scrolled}")
