@@ -16,14 +16,15 @@
 #
 #   startup.sh [--runs N] MIZUKA FLOOR WIDGET_FLOOR PROBE SAMPLE GUI_BENCH GET_MEMORY
 #
-# Every program measured runs pinned to the same cores (BENCH_CPUS, default 1-5), the X
-# server to one core of its own (BENCH_X_CPU, default 0), so that the scheduler moving a
-# program between busy and idle cores does not fall on one program more than another.
+# Every program measured runs pinned to the same three cores (BENCH_CPUS, default 1-3),
+# the X server to one core of its own (BENCH_X_CPU, default 0), so that the scheduler
+# moving a program between busy and idle cores does not fall on one program more than
+# another.
 # The one-core runs are pinned to BENCH_ONE_CPU (default 0, with the X server). Each
 # kind and size of file is started BENCH_KIND_RUNS times (default 3).
 set -euo pipefail
 
-cpus=${BENCH_CPUS:-1-5}
+cpus=${BENCH_CPUS:-1-3}
 xcpu=${BENCH_X_CPU:-0}
 onecpu=${BENCH_ONE_CPU:-0}
 kindruns=${BENCH_KIND_RUNS:-3}

@@ -98,7 +98,6 @@ void TApplication::Initialize() {
     QApplication::setFont(BarFont());
     for (const char* toolkitWindow : {"QMessageBox", "QMenu", "QTipLabel"})
         QApplication::setFont(desktop, toolkitWindow);
-    QApplication::setWindowIcon(MainIcon());
     // Before the windows: the tab bar names its scroll buttons when it is made.
     LoadToolkitTranslation();
     InstallAccessibleInterfaces();
@@ -121,6 +120,11 @@ void TApplication::Run() {
         QTimer::singleShot(0, mainForm_,
                            [this] { ShowException(*std::exchange(startNotice_, {})); });
     QApplication::exec();
+}
+
+void TApplication::SetIcon() {
+    if (std::exchange(iconSet_, true)) return;
+    QApplication::setWindowIcon(MainIcon());
 }
 
 void TApplication::ShowException(const Exception& e) {
@@ -160,6 +164,7 @@ void TApplication::ShowCurrentException() noexcept {
 }
 
 void TApplication::ShowError(QString message) {
+    if (QCoreApplication::instance() != nullptr) SetIcon();
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         message += QLatin1Char('.');
     if (messageBoxHook_) {

@@ -54,6 +54,9 @@ public:
 
     // Shows the main window and runs the event loop until it has been closed.
     void Run();
+    // Gives the windows their icon, once: right after the main bar's first frame, which
+    // drawing the icon's six sizes would hold up, or before a box at a failed start.
+    void SetIcon();
 
     // Shows an exception's message in the standard error box: error icon, one OK button,
     // captioned with the application's title; a "." is added when the message's last
@@ -119,6 +122,7 @@ private:
     void ShowError(QString message);
 
     std::unique_ptr<QApplication> qapp_;
+    bool iconSet_ = false;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget* mainForm_ = nullptr;
     TFillControl* fill_ = nullptr;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QResizeEvent>
@@ -105,6 +107,14 @@ int ItemOf(const TForm1* form, const QAbstractButton* button) {
 // milliseconds at most); a larger file is read on a worker thread while the layout is built.
 constexpr std::uintmax_t InlineReadBytes = 1024 * 1024;
 
+// The cores this program may run on.
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    return CPU_COUNT(&set);
+}
+
 int ScriptIndex(int script) {
     return script == 2 || script == 3 ? script - 1 : 0;
 }
@@ -174,7 +184,7 @@ TForm1::TForm1(TApplication* owner) : FLocation(owner->Location()) {
     // A small file is read at once: starting a thread would cost more time than the read,
     // and a megabyte of memory for its stack and allocator arena. The deferred read runs
     // here; its result (or failure) waits for the list to be filled.
-    bool small = !unknown && bytes <= InlineReadBytes;
+    const bool small = !unknown && bytes <= InlineReadBytes;
     const auto read = [file = std::shared_ptr<passFile>(std::move(file))] {
         SiteSnapshot sites;
         file->readSites(sites.names);
@@ -183,14 +193,13 @@ TForm1::TForm1(TApplication* owner) : FLocation(owner->Location()) {
         sites.filePath = file->FilePath();
         return sites;
     };
-    try {
-        FSiteSnapshot = std::async(small ? std::launch::deferred : std::launch::async, read);
-    } catch (const std::system_error&) {
-        // No thread can be started (the machine's limits): read here, as a small file is.
-        small = true;
-        FSiteSnapshot = std::async(std::launch::deferred, read);
-    }
-    if (small) FSiteSnapshot.wait();
+    FReadSites = read;
+    // On a single core a thread reading now would take it from the layout: there the
+    // read starts once the first frame is out.
+    if (small)
+        StartReading(std::launch::deferred);
+    else if (UsableCores() != 1)
+        StartReading(std::launch::async);
 
     // The window's face is set before the layout is built: every control created by it
     // starts with that font instead of changing it afterwards.
@@ -257,7 +266,23 @@ TForm2* TForm1::Settings() const {
     return Form2;
 }
 
+void TForm1::StartReading(std::launch how) {
+    if (!FReadSites) return;
+    const std::function<SiteSnapshot()> read = std::exchange(FReadSites, nullptr);
+    try {
+        FSiteSnapshot = std::async(how, read);
+    } catch (const std::system_error&) {
+        // No thread can be started (the machine's limits): read here, as a small file is.
+        how = std::launch::deferred;
+        FSiteSnapshot = std::async(how, read);
+    }
+    if (how == std::launch::deferred) FSiteSnapshot.wait();
+}
+
 void TForm1::FinishStart() {
+    Application->SetIcon();
+    FFill->Prepare();
+    StartReading(std::launch::deferred); // wanted before it started: read here
     Settings();
     if (!FSiteSnapshot.valid()) return;
     // This may run inside the watch's own filter: it goes once that has returned.
@@ -282,6 +307,9 @@ void TForm1::FinishStart() {
 }
 
 void TForm1::FinishStartWhenRead() {
+    Application->SetIcon();
+    FFill->Prepare();
+    StartReading(std::launch::async);
     Settings();
     if (!FSiteSnapshot.valid()) return;
     // Right after the first frame, without waiting there for the reading to end: the

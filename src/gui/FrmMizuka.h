@@ -31,8 +31,9 @@ public:
 
     // The rest of the start, done once right after the bar's first frame, or before the
     // first input event of the program if that comes sooner: the settings window is made
-    // (MakeSettingsLater), the site list is filled from the names read at construction,
-    // and what went wrong reading them is shown.
+    // (MakeSettingsLater), the fill sequences and the desktop they fill are made ready,
+    // the site list is filled from the names read at construction, and what went wrong
+    // reading them is shown.
     void FinishStart();
     // Has `make` make the settings window (and set Form2) in FinishStart, or at once when
     // it is wanted before then (Settings()), so that the bar's first frame need not wait
@@ -165,7 +166,10 @@ private:
         TextEncoding encoding = TextEncoding::Cp932;
         NativePath filePath;
     };
-    std::future<SiteSnapshot> FSiteSnapshot; // read at construction
+    // Starts the read of the site names, unless it has started: `deferred` reads here.
+    void StartReading(std::launch how);
+    std::function<SiteSnapshot()> FReadSites; // until the read starts
+    std::future<SiteSnapshot> FSiteSnapshot;  // read at construction, on one core after the first frame
     QObject* FStartWatch = nullptr;          // calls FinishStart; gone once it ran
     mutable std::function<void()> FMakeSettings; // until the settings window is made
 };

@@ -332,9 +332,10 @@ def journey(s, pyatspi):
     cp932_file(s.path("pass.txt"), ini_text([(name, [("id", site_id), ("pd", password)])]))
     events = TextEvents(pyatspi)
     main = ui.start(s)
-    # The window icon is the whole family of the desktop entry's icon.
-    sizes = sorted(icon_sizes(s, main))
-    check(sizes == [(n, n) for n in (16, 32, 48, 64, 128, 256)], f"window icons: {sizes}")
+    # The window icon (given right after the first frame) is the whole family of the
+    # desktop entry's icon.
+    want = [(n, n) for n in (16, 32, 48, 64, 128, 256)]
+    poll("the window icons", lambda: sorted(icon_sizes(s, main)) == want)
     app = application(pyatspi)
     check_main_bar(pyatspi, app)
 

@@ -2,8 +2,8 @@
 """Fill sequences into a real form: headful Chromium under openbox with fcitx5 (anthy)
 switched on, the form served from 127.0.0.1, its fields read back through DevTools.
 
-    fill.py PROGRAM JOURNEY [copyq]   (fill_form, fill_abort, fill_command, fill_shortcut,
-                                       fill_shortcut_held)
+    fill.py PROGRAM JOURNEY [copyq]   (fill_form, fill_abort, fill_command, fill_at_start,
+                                       fill_shortcut, fill_shortcut_held)
 
 With `copyq`, CopyQ runs in the session, reading every item the fill offers; at the end its
 history must hold none of them.
@@ -114,6 +114,29 @@ def fill_command(s):
     ui.close_main(s, main)
 
 
+def fill_at_start(s):
+    """The window active before the main bar came up is the one filled: once through
+    `mizuka --fill 会員登録` with no copy running (a desktop shortcut pressed in the form),
+    once from the 入力... menu of a copy just started while the form had the focus."""
+    profile(s)
+    browser = s.start_chromium()
+    for how in ("--fill", "menu"):
+        s.page.evaluate("document.querySelectorAll('input').forEach(i => i.value = '');"
+                        "document.getElementById('name').focus()")
+        s.activate(browser)
+        s.set_clipboard("before")
+        s.start(args=["--fill", "会員登録"] if how == "--fill" else [])
+        main = s.window("^Mizuka!")
+        if how == "menu":
+            poll("the main bar active", lambda: s.active_window() == main)
+            run_from_menu(s, main, [main])
+        poll(f"the form filled ({how})", lambda: s.field_values() == registration(), timeout=20)
+        check(s.active_window() == browser, f"the browser lost the focus ({how})")
+        s.wait_clipboard("before", "the clipboard given back")
+        ui.close_main(s, main)
+        s.wait_exit()
+
+
 def fill_shortcut(s):
     """Shortcuts in the profile: 会員登録 on Ctrl+Alt+J, which Mizuka takes for the whole
     desktop, so that the keys pressed in the form fill it; ログイン on Ctrl+Alt+Left, which
@@ -155,8 +178,8 @@ def fill_shortcut_held(s):
     ui.close_main(s, main)
 
 
-JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_shortcut,
-                                    fill_shortcut_held)}
+JOURNEYS = {f.__name__: f for f in (fill_form, fill_abort, fill_command, fill_at_start,
+                                    fill_shortcut, fill_shortcut_held)}
 
 
 def no_item_kept(s):

@@ -31,7 +31,8 @@ def first_start(s):
     check(s.title(main) == "Mizuka!", f"main bar titled {s.title(main)!r}")
     check(s.geometry(main) == (141, 106, 830, 61), f"main bar at {s.geometry(main)}")
     check('"mizuka"' in s.prop(main, "WM_CLASS").lower(), s.prop(main, "WM_CLASS"))
-    check("Icon (16 x 16)" in s.prop(main, "_NET_WM_ICON"), "the main bar has no 16 x 16 icon")
+    # Given right after the first frame.
+    poll("the main bar's 16 x 16 icon", lambda: "Icon (16 x 16)" in s.prop(main, "_NET_WM_ICON"))
     # The settings window shows the defaults, which the buttons copy.
     copy(s, main, "〒", "郵便番号")
     copy(s, main, "Email(E)", "E-mail1@E-mail2")

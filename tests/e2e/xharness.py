@@ -262,9 +262,9 @@ class Session:
         """The names in the program's folder."""
         return sorted(os.listdir(self.dir))
 
-    def start(self, env=None, user=None, program=None, limits=None):
-        """Starts the program (or another copy of it, in its own folder), as `user` when
-        given (the harness must then be root), under `limits` when given:
+    def start(self, env=None, user=None, program=None, limits=None, args=()):
+        """Starts the program (or another copy of it, in its own folder) with `args`, as
+        `user` when given (the harness must then be root), under `limits` when given:
         {resource.RLIMIT_…: value for soft and hard, or (soft, hard)}."""
         assert self.app is None or self.app.poll() is not None, "already running"
         e = dict(self.env)
@@ -277,7 +277,7 @@ class Session:
             _child_setup()
             for which, value in (limits or {}).items():
                 resource.setrlimit(which, value if isinstance(value, tuple) else (value, value))
-        self.app = subprocess.Popen([program], cwd=os.path.dirname(program), env=e,
+        self.app = subprocess.Popen([program, *args], cwd=os.path.dirname(program), env=e,
                                     stdout=self.stdout,
                                     stderr=subprocess.STDOUT, preexec_fn=setup,
                                     user=user)

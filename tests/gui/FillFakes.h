@@ -124,6 +124,7 @@ public:
         return true;
     }
     bool Offered() override { return true; }
+    bool TellsReaders() const override { return true; }
     void GiveBack(bool empty) override {
         givenBack = empty ? u"emptied"_qs : u"given back"_qs;
         if (givenBackTo) *givenBackTo = givenBack;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "core/CodePage.h"
 #include "core/Exception.h"
@@ -258,29 +259,55 @@ private slots:
 
     // The site list is filled right after the first frame, from the names read at
     // construction, and in any case before the first input event is handled: a key that
-    // the user presses at once already finds the list.
+    // the user presses at once already finds the list. On a single core a large file is
+    // read only once the first frame is out; the list is the same.
     void siteListReadyBeforeFirstInput_data() {
         QTest::addColumn<bool>("shown");
-        QTest::newRow("a key before the first frame") << false;
-        QTest::newRow("the first frame") << true;
+        QTest::addColumn<int>("padding"); // sites after zeta and alpha
+        QTest::addColumn<bool>("oneCore");
+        QTest::newRow("a key before the first frame") << false << 0 << false;
+        QTest::newRow("the first frame") << true << 0 << false;
+        QTest::newRow("a large file, a key before the first frame") << false << 60000 << false;
+        QTest::newRow("a large file, the first frame") << true << 60000 << false;
+        QTest::newRow("one core, a key before the first frame") << false << 60000 << true;
+        QTest::newRow("one core, the first frame") << true << 60000 << true;
     }
 
     void siteListReadyBeforeFirstInput() {
         QFETCH(bool, shown);
-        start(Sjis("[zeta]\r\n[alpha]\r\n"), false);
+        QFETCH(int, padding);
+        QFETCH(bool, oneCore);
+        QByteArray file = Sjis("[zeta]\r\n[alpha]\r\n");
+        for (int i = 0; i < padding; ++i)
+            file += "[site" + QByteArray::number(i) + "]\r\nid=user\r\n";
+        QVERIFY(padding == 0 || file.size() > (1 << 20)); // read on a thread of its own
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        const auto restore = qScopeGuard([&] { sched_setaffinity(0, sizeof all, &all); });
+        if (oneCore) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &all)) {
+                    CPU_SET(c, &one);
+                    break;
+                }
+            QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        start(file, false);
         if (shown) {
             form1_->show();
-            QTRY_COMPARE(form1_->ComboBox->count(), 2);
+            QTRY_COMPARE(form1_->ComboBox->count(), 2 + padding);
             form1_->hide();
         } else {
             QTest::keyClick(form1_->ComboBox, Qt::Key_Down);
             COMPARE_TEXT(form1_->ComboBox->currentText(), QStringLiteral("zeta"));
-            QCOMPARE(form1_->ComboBox->count(), 2);
+            QCOMPARE(form1_->ComboBox->count(), 2 + padding);
         }
         // Done once: the list stays as it was filled.
         WriteAll(passPath(), Sjis("[other]\r\n"));
         form1_->FinishStart();
-        QCOMPARE(form1_->ComboBox->count(), 2);
+        QCOMPARE(form1_->ComboBox->count(), 2 + padding);
         COMPARE_TEXT(form1_->ComboBox->itemText(0), QStringLiteral("zeta"));
     }
 

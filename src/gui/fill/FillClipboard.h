@@ -41,6 +41,9 @@ public:
     // with `empty`; forgets what was kept.
     virtual void GiveBack(bool empty) = 0;
 
+    // Whether each read says who reads (the target's program or another one).
+    virtual bool TellsReaders() const { return false; }
+
     // Called for each read of the item offered with `serial`.
     std::function<void(int serial, ItemReader reader)> Read;
 };

@@ -1,5 +1,7 @@
 #include "gui/fill/FillControl.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
@@ -27,11 +29,11 @@ namespace {
 
 const QString Caption = QStringLiteral("入力手順");
 
-// How long the window given the focus back may take to have it, and the pause after it
-// has it, before the first paste (a browser puts the focus back into its field then).
-constexpr int FocusPoll = 20;
-constexpr int FocusTries = 150;
-constexpr int FocusSettle = 150;
+// How long the window given the focus back may take to have it, and how often it is
+// looked at. The first step starts as soon as it has it: the fill looks again before
+// every step, and stops if the focus has gone.
+constexpr int FocusPoll = 5;
+constexpr int FocusTries = 3000 / FocusPoll;
 // Why a fill goes step by step where no keys can be sent.
 const QString NoKeys = QStringLiteral("ここではキーを送れない");
 // Mizuka on XWayland does not see the windows of Wayland programs.
@@ -47,7 +49,10 @@ constexpr int HintShown = 4000;
 TFillControl::TFillControl(TFillHost* host, const ProfileLocation& profile)
     : TMenuRequests(host->HostWindow()), host_(host), profile_(profile), steps_(host), focusWait_(new QTimer(this)),
       stepHintTimer_(new QTimer(this)), secretTimer_(new QTimer(this)) {
-    UseDesktop(MakeX11Desktop());
+    // The rest of the desktop's round trips, and the profile read again for the
+    // sequences, are not in the way of the first frame.
+    makeDesktop_ = BeginX11Desktop();
+    MakeFiller();
     focusWait_->setInterval(FocusPoll);
     connect(focusWait_, &QTimer::timeout, this, &TFillControl::WaitForFocus);
     stepHintTimer_->setSingleShot(true);
@@ -58,6 +63,12 @@ TFillControl::TFillControl(TFillHost* host, const ProfileLocation& profile)
     secretTimer_->setSingleShot(true);
     secretTimer_->setInterval(SecretKeptMs);
     connect(secretTimer_, &QTimer::timeout, this, &TFillControl::ClearHandedOutSecret);
+}
+
+void TFillControl::Prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    if (makeDesktop_) UseDesktop(std::exchange(makeDesktop_, nullptr)());
     Reload();
 }
 
@@ -68,6 +79,7 @@ TFillControl::~TFillControl() {
 }
 
 void TFillControl::SetDesktopForTesting(std::unique_ptr<TFillDesktop> desktop) {
+    Prepare();
     portalTried_ = true; // the desktop given is the one there is
     UseDesktop(std::move(desktop));
     GrabShortcuts();
@@ -97,6 +109,10 @@ void TFillControl::MakeFiller() {
 }
 
 void TFillControl::Reload() {
+    if (!prepared_) {
+        Prepare(); // reads them
+        return;
+    }
     sequences_ = LoadFillSequences(profile_.file, FormNames());
     bool password = false;
     for (const FillSequence& sequence : sequences_.sequences)
@@ -112,6 +128,7 @@ void TFillControl::Reload() {
 }
 
 void TFillControl::SuspendShortcuts(bool suspend) {
+    Prepare();
     if (suspend == shortcutsSuspended_) return;
     shortcutsSuspended_ = suspend;
     GrabShortcuts();
@@ -208,6 +225,7 @@ bool TFillControl::HandedToBrowser() {
 }
 
 QString TFillControl::FillFocused(const QString& name) {
+    Prepare();
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
     // The extension fills the whole form by what each field is: no sequence is needed.
     if (HandedToBrowser()) return {};
@@ -236,6 +254,7 @@ QString TFillControl::FillFocused(const QString& name) {
 }
 
 void TFillControl::FillPrevious(const QString& name) {
+    Prepare();
     EnsureDesktop();
     if (desktop_ == nullptr) {
         StepByStep(name, NoKeys);
@@ -263,7 +282,6 @@ void TFillControl::FillPrevious(const QString& name) {
     const auto wait = [this] {
         desktop_->Activate(pendingTarget_);
         focusTries_ = 0;
-        focusedFor_ = 0;
         focusWait_->start();
     };
     if (TPortalKeys* portal = desktop_->Portal(); portal != nullptr && !portal->IsOpen()) {
@@ -280,15 +298,11 @@ void TFillControl::FillPrevious(const QString& name) {
 
 void TFillControl::WaitForFocus() {
     ++focusTries_;
-    // It must keep the focus for a moment, not only get it.
     if (desktop_->ActiveWindow() == pendingTarget_) {
-        if (++focusedFor_ * FocusPoll >= FocusSettle) {
-            focusWait_->stop();
-            Start(pendingTarget_);
-        }
+        focusWait_->stop();
+        Start(pendingTarget_);
         return;
     }
-    focusedFor_ = 0;
     if (focusTries_ > FocusTries) {
         focusWait_->stop();
         Report(QStringLiteral("入力先のウィンドウにフォーカスが戻りませんでした"));
@@ -311,6 +325,7 @@ QString TFillControl::Start(WindowId target) {
 }
 
 QString TFillControl::FillNext(const QString& name) {
+    Prepare();
     if (const QString busy = Busy(name); !busy.isEmpty()) return busy;
     return StepByStep(name, {});
 }
@@ -427,6 +442,7 @@ void TFillControl::ShowStepHint(const QString& text) {
 }
 
 void TFillControl::OpenFor(QWidget* widget, const QPoint& globalPos) {
+    Prepare();
     if (!errorsShown_ && !sequences_.errors.empty()) {
         errorsShown_ = true;
         QString text;

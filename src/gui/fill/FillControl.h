@@ -48,7 +48,13 @@ public:
         return steps_.Actions(sequence, fault, keepEmpty);
     }
 
-    const FillSequences& Sequences() const { return sequences_; }
+    // Makes the desktop and reads the sequences: right after the first frame, or at the
+    // first use before it. Only which window was active is asked for at construction.
+    void Prepare();
+    const FillSequences& Sequences() {
+        Prepare();
+        return sequences_;
+    }
     // Reads the sequences from the profile again (after the editor saved them).
     void Reload();
 
@@ -70,7 +76,10 @@ public:
     QString StepHint() const;
 
     // Whether shortcuts can be taken for the whole desktop here (X11).
-    bool ShortcutsAvailable() const { return desktop_ != nullptr && desktop_->CanGrab(); }
+    bool ShortcutsAvailable() {
+        Prepare();
+        return desktop_ != nullptr && desktop_->CanGrab();
+    }
     // While the editor records a combination, the shortcuts are given back, so that its
     // keys reach the editor.
     void SuspendShortcuts(bool suspend);
@@ -119,6 +128,8 @@ private:
     TFillHost* host_;
     const ProfileLocation& profile_;
     TFillSteps steps_;
+    DesktopMaker makeDesktop_; // until Prepare
+    bool prepared_ = false;
     std::unique_ptr<TFillDesktop> desktop_;
     TFiller* filler_ = nullptr;
     QPointer<TBrowserLinks> browserLinks_;
@@ -130,7 +141,6 @@ private:
     // Waiting for the window given the focus back.
     QTimer* focusWait_;
     int focusTries_ = 0;
-    int focusedFor_ = 0;
     WindowId pendingTarget_ = 0;
     QString pendingName_;
     QString runningName_;

@@ -95,6 +95,11 @@ private:
 
 // The X11 desktop when the application runs on X11, otherwise nullptr.
 std::unique_ptr<TFillDesktop> MakeX11Desktop();
+// The same in two parts, so that the first frame does not wait for the desktop: asks at
+// once which window is active (one round trip), and gives the function that makes the
+// desktop later, with that window as the one before Mizuka's. Off X11 an empty function.
+using DesktopMaker = std::function<std::unique_ptr<TFillDesktop>()>;
+DesktopMaker BeginX11Desktop();
 // Keys through the desktop portal (PortalDesktop.cpp), where one offers a keyboard;
 // otherwise nullptr.
 std::unique_ptr<TFillDesktop> MakePortalDesktop();

@@ -124,7 +124,8 @@ void TFiller::Next() {
         pasting_ = true;
         // Programs that watch the clipboard (a clipboard manager, a browser) look at the new
         // item at once; those looks are over before the key, so that only the paste counts.
-        After(timing_.offerSettle, &TFiller::SendPaste);
+        After(clipboard_->TellsReaders() ? timing_.pasteOffer : timing_.offerSettle,
+              &TFiller::SendPaste);
         return;
     case FillAction::Kind::Key:
         if (!desktop_->SendKey(action.key)) {

@@ -48,10 +48,12 @@ public:
         int margin = 150;
         int settle = 40;
         int ceiling = 5000; // a paste the window has not read by then fails
-        int afterKey = 10;  // after Tab or Enter, before the next step
+        int afterKey = 5;   // after Tab or Enter, before the next step
         int pollHeld = 15;  // how often held modifiers are looked at again
         int heldCeiling = 3000;
-        int offerSettle = 20;    // between taking the clipboard and the paste key
+        // Between taking the clipboard and the paste key, where reads cannot be told
+        // apart: the looks of programs that watch the clipboard are over by the key.
+        int offerSettle = 20;
         int keepDeadline = 1000; // for reading what the clipboard held before
         // Before a password: how long a text field may keep the focus (a busy page
         // moves it late), and how long a focus not known is waited on (its answer may
@@ -59,10 +61,14 @@ public:
         int fieldText = 1500;
         int fieldUnknown = 300;
         int pollField = 15;
-        // After the paste itself, where reads are told apart (the target's own read after
-        // the key): what follows reaches the window after the paste, in order.
-        int pasteMargin = 30;
-        int pasteSettle = 15;
+        // Where reads are told apart, the step ends on the target's own read after the key,
+        // and these are short settles: after that read and after any later one (the page
+        // takes the text a moment after reading it: a Tab or a clipboard change sooner
+        // loses the paste), and between the offer and the key (another program's look
+        // is never taken for the paste).
+        int pasteMargin = 10;
+        int pasteSettle = 5;
+        int pasteOffer = 5;
     };
 
     explicit TFiller(TFillDesktop* desktop, QObject* parent = nullptr);

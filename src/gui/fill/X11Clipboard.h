@@ -52,6 +52,7 @@ public:
     bool Offer(int serial, const QString& text, bool secret, bool primary,
                WindowId target) override;
     bool Offered() override { return offered_; }
+    bool TellsReaders() const override { return true; }
 
     void GiveBack(bool empty) override;
 

@@ -37,28 +37,68 @@ struct FreeDeleter {
 };
 template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-class TX11Desktop : public TFillDesktop, public QAbstractNativeEventFilter {
-public:
-    TX11Desktop(Display* display, xcb_connection_t* connection)
-        : display_(display), c_(connection) {
+// What is asked of the X server before Mizuka's window shows: the atoms (one round trip)
+// and, without waiting for its answer, which window is active then. The desktop itself is
+// made after the first frame, when Mizuka's own window may have the focus already.
+struct X11Start {
+    Display* display = nullptr;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t active = XCB_ATOM_NONE, netWmName = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE,
+               type = XCB_ATOM_NONE, typeDesktop = XCB_ATOM_NONE, typeDock = XCB_ATOM_NONE,
+               pid = XCB_ATOM_NONE;
+    xcb_get_property_cookie_t activeThen{};
+    bool asked = false; // activeThen waits for its reply
+
+    X11Start(Display* display, xcb_connection_t* connection) : display(display), c(connection) {
         const int screen = DefaultScreen(display);
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
         for (int i = 0; i < screen && it.rem; ++i)
             xcb_screen_next(&it);
-        root_ = it.data->root;
+        root = it.data->root;
         // All asked for at once, then the answers read: one round trip, not one per atom.
-        xcb_atom_t* atoms[] = {&active_, &netWmName_, &utf8_, &type_, &typeDesktop_,
-                               &typeDock_, &pid_};
+        xcb_atom_t* atoms[] = {&active, &netWmName, &utf8, &type, &typeDesktop, &typeDock, &pid};
         const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
                                "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
                                "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_PID"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (std::size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+            cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
         for (std::size_t i = 0; i < std::size(names); ++i) {
-            Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c_, cookies[i], nullptr)};
+            Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, cookies[i], nullptr)};
             *atoms[i] = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         }
+        // Sent ahead of the requests that map the window, so answered before the window
+        // manager gives the focus to it.
+        activeThen = xcb_get_property(c, 0, root, active, XCB_ATOM_WINDOW, 0, 1);
+        asked = true;
+        xcb_flush(c);
+    }
+    X11Start(const X11Start&) = delete;
+    X11Start& operator=(const X11Start&) = delete;
+    ~X11Start() {
+        if (asked) xcb_discard_reply(c, activeThen.sequence);
+    }
+
+    // The window active when the start began; nullopt when no window manager said.
+    std::optional<WindowId> ActiveThen() {
+        if (!asked) return std::nullopt;
+        asked = false;
+        Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(c, activeThen, nullptr)};
+        if (!r || r->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(r.get()) < 4)
+            return std::nullopt;
+        uint32_t w;
+        std::memcpy(&w, xcb_get_property_value(r.get()), 4);
+        return w;
+    }
+};
+
+class TX11Desktop : public TFillDesktop, public QAbstractNativeEventFilter {
+public:
+    explicit TX11Desktop(X11Start& start)
+        : display_(start.display), c_(start.c), root_(start.root), active_(start.active),
+          netWmName_(start.netWmName), utf8_(start.utf8), type_(start.type),
+          typeDesktop_(start.typeDesktop), typeDock_(start.typeDock), pid_(start.pid) {
         // Changes of the active window are watched on the root, adding to what the toolkit
         // already selects there, so that the window before Mizuka's is known.
         if (Reply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(
@@ -68,7 +108,8 @@ public:
         }
         numLock_ = NumLockMask();
         qApp->installNativeEventFilter(this);
-        Remember(ReadActive());
+        // The window active before Mizuka's, as the start asked for it.
+        Remember(start.ActiveThen());
     }
     ~TX11Desktop() override {
         UngrabAll();
@@ -384,12 +425,20 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFillDesktop> MakeX11Desktop() {
+DesktopMaker BeginX11Desktop() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr || x11->display() == nullptr || x11->connection() == nullptr) return nullptr;
-    int event, error, major, minor;
-    if (!XTestQueryExtension(x11->display(), &event, &error, &major, &minor)) return nullptr;
-    return std::make_unique<TX11Desktop>(x11->display(), x11->connection());
+    if (x11 == nullptr || x11->display() == nullptr || x11->connection() == nullptr) return {};
+    auto start = std::make_shared<X11Start>(x11->display(), x11->connection());
+    return [start]() -> std::unique_ptr<TFillDesktop> {
+        int event, error, major, minor;
+        if (!XTestQueryExtension(start->display, &event, &error, &major, &minor)) return nullptr;
+        return std::make_unique<TX11Desktop>(*start);
+    };
+}
+
+std::unique_ptr<TFillDesktop> MakeX11Desktop() {
+    const DesktopMaker make = BeginX11Desktop();
+    return make ? make() : nullptr;
 }
 
 bool IsTerminalClass(const QString& wmClass) {
