@@ -156,7 +156,15 @@ class ExtensionSession(fh.FillSession):
         """The browser's open menus (its visible windows beside the browser's): id → height."""
         res = self.run(["xdotool", "search", "--onlyvisible", "--pid",
                         str(self.browser_process().pid)], check=False)
-        return {w: self.geometry(w)[3] for w in map(int, res.stdout.split()) if w != self.browser}
+        out = {}
+        for w in map(int, res.stdout.split()):
+            if w == self.browser:
+                continue
+            try:
+                out[w] = self.geometry(w)[3]
+            except Failure:
+                pass  # a menu that closed between the search and the look
+        return out
 
     def context_menu(self, field, *keys):
         """Opens the field's context menu from the keyboard, goes into its Mizuka submenu
@@ -165,8 +173,17 @@ class ExtensionSession(fh.FillSession):
         self.page.evaluate(f"document.getElementById('{field}').focus()")
         self.key("shift+F10")
         top = poll("the field's context menu", lambda: list(self.menus()))
-        self.key("m")
-        sub = poll("Mizuka's submenu", lambda: [w for w in self.menus() if w not in top])[0]
+        # On a loaded machine the menu may show before it takes keys: the initial is
+        # pressed again while no submenu has opened.
+        for attempt in range(3):
+            self.key("m")
+            try:
+                sub = poll("Mizuka's submenu",
+                           lambda: [w for w in self.menus() if w not in top], timeout=4)[0]
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
         self.key("Right", *keys)
         return top, sub
 
