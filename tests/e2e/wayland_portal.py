@@ -125,9 +125,13 @@ class KdeSession(fh.FillSession):
                             "string:" + name], check=False).returncode != 0:
             return []  # KWin is not on the bus yet
         self.run(call + ["org.kde.kwin.Scripting.start"])
-        self.run(call + ["org.kde.kwin.Scripting.unloadScript", "string:" + name])
-        lines = poll("KWin's script", lambda: [line for line in self.aux_log("kwin.log").splitlines()
-                                               if mark in line])
+        # Unloaded only once it has printed: on a loaded machine an unload right after the
+        # start can come before the script has run, and nothing is printed.
+        try:
+            lines = poll("KWin's script", lambda: [line for line in self.aux_log("kwin.log").splitlines()
+                                                   if mark in line])
+        finally:
+            self.run(call + ["org.kde.kwin.Scripting.unloadScript", "string:" + name], check=False)
         return lines[0].split(mark, 1)[1].split()
 
     def aux_log(self, name):
