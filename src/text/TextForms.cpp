@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <QList>
@@ -18,42 +19,68 @@ namespace {
 
 // ICU's transforms, each limited by a set to exactly the characters its conversion is
 // about: on their own they also change ¥ £ ￣ ← ■, half-width hangul, ヵ ヶ and more.
-constexpr char16_t KatakanaId[] =
-    u"[\\u3041-\\u3094\\u309D\\u309E\\uFF61-\\uFF9F] Hiragana-Katakana";
-constexpr char16_t HiraganaId[] = u"[\\u30A1-\\u30F4\\u30FD\\u30FE] Katakana-Hiragana";
+// The set is pairs of first and last characters. A text with none of them is left as it
+// is without ICU: its transforms and their registry cost some 3 MB the first time one is
+// made, and most texts (ASCII, kana already in the wanted form) never need one.
+struct TransformSpec {
+    std::u16string_view set;
+    const char16_t* name;
+};
+constexpr TransformSpec Katakana{u"\u3041\u3094\u309D\u309E\uFF61\uFF9F", u"Hiragana-Katakana"};
+constexpr TransformSpec Hiragana{u"\u30A1\u30F4\u30FD\u30FE", u"Katakana-Hiragana"};
 // Half-width kana are widened first: Katakana-Hiragana reads ｺｰ as こお.
-constexpr char16_t WidenKanaId[] = u"[\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
-constexpr char16_t HiraganaToKatakanaId[] = u"[\\u3041-\\u3094] Hiragana-Katakana";
-constexpr char16_t NarrowId[] =
-    u"[\\uFF01-\\uFF5E\\u3000-\\u3002\\u300C\\u300D\\u30A1-\\u30FC] Fullwidth-Halfwidth";
-constexpr char16_t WideId[] = u"[\\u0020-\\u007E\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
-constexpr char16_t NarrowAlnumId[] = u"[\\uFF01-\\uFF5E\\u3000] Fullwidth-Halfwidth";
+constexpr TransformSpec WidenKana{u"\uFF61\uFF9F", u"Halfwidth-Fullwidth"};
+constexpr TransformSpec HiraganaToKatakana{u"\u3041\u3094", u"Hiragana-Katakana"};
+constexpr TransformSpec Narrow{u"\uFF01\uFF5E\u3000\u3002\u300C\u300D\u30A1\u30FC",
+                               u"Fullwidth-Halfwidth"};
+constexpr char16_t PrintableAscii[] = {0x0020, 0x007E, 0xFF61, 0xFF9F};
+constexpr TransformSpec Wide{{PrintableAscii, std::size(PrintableAscii)}, u"Halfwidth-Fullwidth"};
+constexpr TransformSpec NarrowAlnum{u"\uFF01\uFF5E\u3000\u3000", u"Fullwidth-Halfwidth"};
 
-std::unique_ptr<icu::Transliterator> Create(const char16_t* id) {
+bool Touches(const TransformSpec& spec, const QString& text) {
+    for (QChar c : text)
+        for (std::size_t i = 0; i + 1 < spec.set.size(); i += 2)
+            if (c.unicode() >= spec.set[i] && c.unicode() <= spec.set[i + 1]) return true;
+    return false;
+}
+
+// The ICU id: "[\uXXXX-\uYYYY...] Name".
+QString IdOf(const TransformSpec& spec) {
+    QString id = QStringLiteral("[");
+    const auto escaped = [](char16_t c) {
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    };
+    for (std::size_t i = 0; i + 1 < spec.set.size(); i += 2) {
+        id += escaped(spec.set[i]);
+        if (spec.set[i + 1] != spec.set[i]) id += u'-' + escaped(spec.set[i + 1]);
+    }
+    return id + QStringLiteral("] ") + QString::fromUtf16(spec.name);
+}
+
+std::unique_ptr<icu::Transliterator> Create(const TransformSpec& spec) {
+    const QString id = IdOf(spec);
     UErrorCode status = U_ZERO_ERROR;
     UParseError parse{};
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance(icu::UnicodeString(id), UTRANS_FORWARD, parse, status));
+    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(id.utf16()), int32_t(id.size())),
+        UTRANS_FORWARD, parse, status));
     if (U_FAILURE(status)) {
-        qWarning("ICU transform %s: %s", qPrintable(QString::fromUtf16(id)), u_errorName(status));
+        qWarning("ICU transform %s: %s", qPrintable(id), u_errorName(status));
         t.reset();
     }
     return t;
 }
 
-// Runs a transform; without one (ICU's data missing) the text stays as it was.
-QString Apply(const icu::Transliterator* t, const QString& text) {
-    if (t == nullptr || text.isEmpty()) return text;
+// Runs a transform, made on first use and kept for the run; without one (ICU's data
+// missing) the text stays as it was.
+template <const TransformSpec& Spec> QString Apply(const QString& text) {
+    if (!Touches(Spec, text)) return text;
+    static const auto t = Create(Spec);
+    if (t == nullptr) return text;
     icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()),
                          static_cast<int32_t>(text.size()));
     t->transliterate(u);
     return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
-}
-
-// Made on first use, kept for the run.
-template <const char16_t* Id> const icu::Transliterator* Transform() {
-    static const auto t = Create(Id);
-    return t.get();
 }
 
 using Pairs = std::initializer_list<std::pair<char16_t, char16_t>>;
@@ -256,21 +283,21 @@ QString WithoutParentheses(QString text) {
 } // namespace
 
 QString ToKatakana(const QString& text) {
-    return Replace(Apply(Transform<KatakanaId>(), Replace(text, SmallKaKe)), SpacingMarks);
+    return Replace(Apply<Katakana>(Replace(text, SmallKaKe)), SpacingMarks);
 }
 
 QString ToHiragana(const QString& text) {
-    return Replace(Apply(Transform<HiraganaId>(), Apply(Transform<WidenKanaId>(), text)),
+    return Replace(Apply<Hiragana>(Apply<WidenKana>(text)),
                    SpacingMarks);
 }
 
 QString ToHalfWidth(const QString& text) {
-    const QString katakana = Apply(Transform<HiraganaToKatakanaId>(), Replace(text, SmallKaKe));
-    return Apply(Transform<NarrowId>(), Replace(katakana, NoHalfForm));
+    const QString katakana = Apply<HiraganaToKatakana>(Replace(text, SmallKaKe));
+    return Apply<Narrow>(Replace(katakana, NoHalfForm));
 }
 
 QString ToFullWidth(const QString& text) {
-    return Replace(Apply(Transform<WideId>(), text), SpacingMarks);
+    return Replace(Apply<Wide>(text), SpacingMarks);
 }
 
 QString WithoutHyphens(const QString& text) {
@@ -295,7 +322,7 @@ QString WithoutHyphens(const QString& text) {
 }
 
 QString ToNarrowAlnum(const QString& text) {
-    QString out = Apply(Transform<NarrowAlnumId>(), text);
+    QString out = Apply<NarrowAlnum>(text);
     // Typed for a hyphen between digits ("１２３ー４５"), the mark is one.
     for (qsizetype i = 1; i + 1 < out.size(); ++i)
         if (IsLongVowelMark(out[i]) && IsDigit(out[i - 1]) && IsDigit(out[i + 1])) out[i] = u'-';

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 
 #include <QByteArray>
-#include <QSemaphore>
 #include <QString>
 #include <QThreadPool>
 
@@ -92,21 +91,12 @@ std::optional<int> MeetResourceLimits() {
 void KeepToolkitThreads() {
     // Two threads are plenty for the fills of a few small windows; they never expire, so
     // none is started again later, and a small stack keeps them cheap in address space.
-    constexpr int Threads = 2;
+    // They start with the first paint that hands them work (the bar's first frame), not
+    // before it: a thread that cannot start ends the program there (EndOnThreadFailure).
     QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(Threads);
+    pool->setMaxThreadCount(2);
     pool->setExpiryTimeout(-1);
     pool->setStackSize(1u << 20);
-    // Each task waits until all have started, so that each has a thread of its own.
-    QSemaphore started, go;
-    for (int i = 0; i < Threads; ++i)
-        pool->start([&] {
-            started.release();
-            go.acquire();
-        });
-    started.acquire(Threads);
-    go.release(Threads);
-    pool->waitForDone();
 }
 
 } // namespace mizuka

@@ -24,9 +24,9 @@ inline constexpr long MinAddressSpaceMb = 192;
 // on a thread the toolkit cannot start.
 std::optional<int> MeetResourceLimits();
 
-// Call once the toolkit is up, before any window: starts the threads that the toolkit's
-// painting hands work to, and keeps them for the whole run, so that no later paint waits
-// for a thread that could not be made.
+// Call once the toolkit is up, before any window: limits the threads that the toolkit's
+// painting hands work to, and keeps them for the whole run once started, so that no later
+// paint waits for a thread that could not be made.
 void KeepToolkitThreads();
 
 } // namespace mizuka
