@@ -22,43 +22,43 @@ namespace {
 // The set is pairs of first and last characters. A text with none of them is left as it
 // is without ICU: its transforms and their registry cost some 3 MB the first time one is
 // made, and most texts (ASCII, kana already in the wanted form) never need one.
-struct TransformSpec {
+struct TransformKind {
     std::u16string_view set;
     const char16_t* name;
 };
-constexpr TransformSpec Katakana{u"\u3041\u3094\u309D\u309E\uFF61\uFF9F", u"Hiragana-Katakana"};
-constexpr TransformSpec Hiragana{u"\u30A1\u30F4\u30FD\u30FE", u"Katakana-Hiragana"};
+constexpr TransformKind Katakana{u"\u3041\u3094\u309D\u309E\uFF61\uFF9F", u"Hiragana-Katakana"};
+constexpr TransformKind Hiragana{u"\u30A1\u30F4\u30FD\u30FE", u"Katakana-Hiragana"};
 // Half-width kana are widened first: Katakana-Hiragana reads ｺｰ as こお.
-constexpr TransformSpec WidenKana{u"\uFF61\uFF9F", u"Halfwidth-Fullwidth"};
-constexpr TransformSpec HiraganaToKatakana{u"\u3041\u3094", u"Hiragana-Katakana"};
-constexpr TransformSpec Narrow{u"\uFF01\uFF5E\u3000\u3002\u300C\u300D\u30A1\u30FC",
+constexpr TransformKind WidenKana{u"\uFF61\uFF9F", u"Halfwidth-Fullwidth"};
+constexpr TransformKind HiraganaToKatakana{u"\u3041\u3094", u"Hiragana-Katakana"};
+constexpr TransformKind Narrow{u"\uFF01\uFF5E\u3000\u3002\u300C\u300D\u30A1\u30FC",
                                u"Fullwidth-Halfwidth"};
 constexpr char16_t PrintableAscii[] = {0x0020, 0x007E, 0xFF61, 0xFF9F};
-constexpr TransformSpec Wide{{PrintableAscii, std::size(PrintableAscii)}, u"Halfwidth-Fullwidth"};
-constexpr TransformSpec NarrowAlnum{u"\uFF01\uFF5E\u3000\u3000", u"Fullwidth-Halfwidth"};
+constexpr TransformKind Wide{{PrintableAscii, std::size(PrintableAscii)}, u"Halfwidth-Fullwidth"};
+constexpr TransformKind NarrowAlnum{u"\uFF01\uFF5E\u3000\u3000", u"Fullwidth-Halfwidth"};
 
-bool Touches(const TransformSpec& spec, const QString& text) {
+bool Touches(const TransformKind& kind, const QString& text) {
     for (QChar c : text)
-        for (std::size_t i = 0; i + 1 < spec.set.size(); i += 2)
-            if (c.unicode() >= spec.set[i] && c.unicode() <= spec.set[i + 1]) return true;
+        for (std::size_t i = 0; i + 1 < kind.set.size(); i += 2)
+            if (c.unicode() >= kind.set[i] && c.unicode() <= kind.set[i + 1]) return true;
     return false;
 }
 
 // The ICU id: "[\uXXXX-\uYYYY...] Name".
-QString IdOf(const TransformSpec& spec) {
+QString IdOf(const TransformKind& kind) {
     QString id = QStringLiteral("[");
     const auto escaped = [](char16_t c) {
         return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
     };
-    for (std::size_t i = 0; i + 1 < spec.set.size(); i += 2) {
-        id += escaped(spec.set[i]);
-        if (spec.set[i + 1] != spec.set[i]) id += u'-' + escaped(spec.set[i + 1]);
+    for (std::size_t i = 0; i + 1 < kind.set.size(); i += 2) {
+        id += escaped(kind.set[i]);
+        if (kind.set[i + 1] != kind.set[i]) id += u'-' + escaped(kind.set[i + 1]);
     }
-    return id + QStringLiteral("] ") + QString::fromUtf16(spec.name);
+    return id + QStringLiteral("] ") + QString::fromUtf16(kind.name);
 }
 
-std::unique_ptr<icu::Transliterator> Create(const TransformSpec& spec) {
-    const QString id = IdOf(spec);
+std::unique_ptr<icu::Transliterator> Create(const TransformKind& kind) {
+    const QString id = IdOf(kind);
     UErrorCode status = U_ZERO_ERROR;
     UParseError parse{};
     std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
@@ -73,9 +73,9 @@ std::unique_ptr<icu::Transliterator> Create(const TransformSpec& spec) {
 
 // Runs a transform, made on first use and kept for the run; without one (ICU's data
 // missing) the text stays as it was.
-template <const TransformSpec& Spec> QString Apply(const QString& text) {
-    if (!Touches(Spec, text)) return text;
-    static const auto t = Create(Spec);
+template <const TransformKind& Kind> QString Apply(const QString& text) {
+    if (!Touches(Kind, text)) return text;
+    static const auto t = Create(Kind);
     if (t == nullptr) return text;
     icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()),
                          static_cast<int32_t>(text.size()));
