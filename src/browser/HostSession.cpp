@@ -1,5 +1,7 @@
 #include "browser/HostSession.h"
 
+#include <limits>
+
 #include <QUrl>
 
 #include "browser/FieldClassifier.h"
@@ -35,9 +37,9 @@ struct LoadedProfile {
 // The profile as Mizuka loads it. A missing file is no error (every item is then empty);
 // one that is there and cannot be read is.
 std::optional<LoadedProfile> ReadProfile(const ProfileLocation& where, QString& error) {
-    std::string bytes;
-    const ReadStatus status = ReadFileBytes(where.file, bytes);
-    if (status == ReadStatus::Unreadable || status == ReadStatus::TooLarge) {
+    // Only opened here, to tell a missing file from an unreadable one; LoadProfile reads it.
+    TPieceReader probe(1, std::numeric_limits<long long>::max());
+    if (probe.Open(where.file) == ReadStatus::Unreadable) {
         error = MessageOf(Exception::AboutFile(
             where.file, Cp932Literal(" を読めません（ファイルでないか、読む権限がありません）")));
         return std::nullopt;

@@ -403,10 +403,6 @@ std::size_t TBareUtf8Check::Check(std::string_view bytes, bool last) {
     return size;
 }
 
-namespace {
-
-} // namespace
-
 DecodedText DecodeText(std::string_view bytes, TextEncoding e) {
     DecodedText d;
     bytes.remove_prefix(EncodingMark(e).size());
