@@ -207,8 +207,11 @@ private slots:
         if (scenario == "editor") {
             QVERIFY(testsupport::WriteFile(path_, SavedText(oldText_, later)));
         } else if (scenario == "rm and cp") {
+            // The copy's text is made first: made after the unlink, its scratch file could
+            // take the freed inode, hold the old bytes and be finished by the journal.
+            const std::string copy = SavedText(oldText_, later);
             QVERIFY(::unlink(second_.c_str()) == 0 && ::unlink(path_.c_str()) == 0);
-            QVERIFY(testsupport::WriteFile(path_, SavedText(oldText_, later)));
+            QVERIFY(testsupport::WriteFile(path_, copy));
         } else if (scenario == "moved") {
             const std::string sub = dir_.path().toStdString() + "/sub";
             const std::string moved = dir_.path().toStdString() + "/moved";
